@@ -43,8 +43,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The toolkit's own texts in Japanese, and a font for them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wx3.2-i18n, fonts-ipafont-gothic | fonts-noto-cjk")
+# The toolkit's own texts in Japanese, a font for them, and what loads kmd's completion.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wx3.2-i18n, fonts-ipafont-gothic | fonts-noto-cjk, bash-completion")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/quarvel")
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
 include(CPack)

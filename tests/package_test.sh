@@ -19,10 +19,13 @@ for f in usr/bin/quarvel usr/bin/kmd usr/share/applications/quarvel.desktop usr/
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libwxgtk3.2* && $depends == *libwxbase3.2* && $depends == *libc6* ]] || fail "Depends misses the linked libraries: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == *bash-completion* ]] || fail "Recommends misses bash-completion: $recommends"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$root/usr/bin/kmd" --version)" = "kmd $version" ] || fail "kmd --version does not print the package's $version"
 [ "$(env -u DISPLAY "$root/usr/bin/quarvel" --version)" = "quarvel $version" ] || fail "quarvel --version differs"
-grep -qxF 'Exec="/usr/bin/quarvel" %f' "$root/usr/share/applications/quarvel.desktop" || fail "Exec does not name /usr/bin/quarvel"
+grep -qxF 'Exec=/usr/bin/quarvel %f' "$root/usr/share/applications/quarvel.desktop" ||
+  fail "Exec does not name /usr/bin/quarvel bare"
 
 # The type and its program, answered from the package's folders alone (the databases built as the
 # system's triggers build them on install).

@@ -73,15 +73,23 @@ std::string EntryString(const std::string& text) {
   return out;
 }
 
-// An Exec argument, quoted whole: ", `, $ and \ get a backslash, % is doubled as field codes want.
+// The characters that an Exec argument may hold only inside quotes.
+bool NeedsQuotes(const std::string& text) {
+  return text.find_first_of(" \t\n\"'\\<>~|&;$*?#()`") != std::string::npos;
+}
+
+// An Exec argument: % is doubled as field codes want. Bare where it can be (xdg-open's generic mode
+// takes the program as the line's first blank-separated word and cannot start a quoted one); else
+// quoted whole, with ", `, $ and \ behind a backslash.
 std::string ExecArgument(const std::string& text) {
-  std::string out = "\"";
+  const bool quoted = NeedsQuotes(text);
+  std::string out = quoted ? "\"" : "";
   for (const char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
     out += c;
     if (c == '%') out += '%';
   }
-  return out + "\"";
+  return quoted ? out + "\"" : out;
 }
 
 std::string Get(const RegistrationKeys& list, const std::string& key) {

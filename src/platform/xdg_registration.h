@@ -30,7 +30,8 @@ struct XdgFiles {
 // The two files for `script` (see BuildRegistrationScript): the type's comment is the document list's
 // description, its glob the list's extension (matched in either case), its magic the diff files' 2929
 // as a little-endian 16-bit value at offset 0; the entry's name is the application's name, and it
-// starts `program` (a UTF-8 absolute path, quoted as desktop entries quote) with the file opened.
+// starts `program` (a UTF-8 absolute path, bare unless it holds a blank, a quote, a backslash or a
+// character a shell treats specially, then quoted as desktop entries quote) with the file opened.
 // 0, or -1 when the script is not one, lacks the document's extension, or a text has no UTF-8 form or
 // holds a control character, or the program path is not absolute UTF-8.
 int XdgFilesOfScript(const std::string& script, const std::string& program, XdgFiles* files);

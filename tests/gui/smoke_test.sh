@@ -17,7 +17,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf '[Tovlin]\nGL_sys_dir=%s/\n' "$tmp/new" >"$XDG_CONFIG_HOME/TOVLIN.INI"
 xvfb "$quarvel" || fail "creation mode exited $?"
 grep -q '<glob pattern="\*.kmd"/>' "$XDG_DATA_HOME/mime/packages/quarvel-kmd.xml" || fail "no mime package"
-grep -qxF "Exec=\"$(readlink -f "$quarvel")\" %f" "$XDG_DATA_HOME/applications/quarvel.desktop" ||
+# Bare: the build's path needs no quotes, and xdg-open's generic mode cannot start a quoted program.
+grep -qxF "Exec=$(readlink -f "$quarvel") %f" "$XDG_DATA_HOME/applications/quarvel.desktop" ||
   fail "the desktop entry does not name the program by its path"
 grep -q '^MimeType=application/x-velmo-kmd;$' "$XDG_DATA_HOME/applications/quarvel.desktop" || fail "no mime type"
 

@@ -35,7 +35,7 @@ TEST(XdgRegistration, TheFilesCarryTheRegistrationsTextsAndTheDiffsMagic) {
   XdgFiles files;
   ASSERT_EQ(XdgFilesOfScript(Script(), "/usr/bin/quarvel", &files), 0);
   EXPECT_EQ(Line(files.desktopEntry, "Name"), "Velmora \xE5\xB7\xAE\xE5\x88\x86 \xE3\x83\x84\xE3\x83\xBC\xE3\x83\xAB");  // Velmora 差分 ツール
-  EXPECT_EQ(Line(files.desktopEntry, "Exec"), "\"/usr/bin/quarvel\" %f");
+  EXPECT_EQ(Line(files.desktopEntry, "Exec"), "/usr/bin/quarvel %f");
   EXPECT_EQ(Line(files.desktopEntry, "MimeType"), "application/x-velmo-kmd;");
   EXPECT_EQ(Line(files.desktopEntry, "Icon"), "quarvel");
   EXPECT_EQ(files.desktopEntry.rfind("[Desktop Entry]\n", 0), 0u);
@@ -47,7 +47,7 @@ TEST(XdgRegistration, TheFilesCarryTheRegistrationsTextsAndTheDiffsMagic) {
   EXPECT_NE(files.mimePackage.find("<match type=\"little16\" offset=\"0\" value=\"2929\"/>"), std::string::npos);
 }
 
-TEST(XdgRegistration, TheProgramsPathIsQuotedAsDesktopEntriesWantAndRefusedWhenItCannotBe) {
+TEST(XdgRegistration, TheProgramsPathIsBareOrQuotedAsDesktopEntriesWantAndRefusedWhenItCannotBe) {
   const std::string script = Script();
   const struct {
     std::string program, exec;
@@ -55,12 +55,22 @@ TEST(XdgRegistration, TheProgramsPathIsQuotedAsDesktopEntriesWantAndRefusedWhenI
       {"/opt/Menu Tools/quarvel", "\"/opt/Menu Tools/quarvel\" %f"},
       {"/home/a\"b/$HOME/`x`/quarvel", "\"/home/a\\\\\"b/\\\\$HOME/\\\\`x\\\\`/quarvel\" %f"},
       {"/opt/back\\slash/100%/quarvel", "\"/opt/back\\\\\\\\slash/100%%/quarvel\" %f"},
-      {"/opt/\xE5\xB7\xAE\xE5\x88\x86/quarvel", "\"/opt/\xE5\xB7\xAE\xE5\x88\x86/quarvel\" %f"},
+      // Nothing that needs quotes: the path stands bare, % still doubled.
+      {"/opt/\xE5\xB7\xAE\xE5\x88\x86/quarvel", "/opt/\xE5\xB7\xAE\xE5\x88\x86/quarvel %f"},
+      {"/opt/100%/quarvel", "/opt/100%%/quarvel %f"},
+      {"/opt/a=b,c+d@e:f.g-h_i/quarvel", "/opt/a=b,c+d@e:f.g-h_i/quarvel %f"},
   };
   for (const auto& c : cases) {
     XdgFiles files;
     ASSERT_EQ(XdgFilesOfScript(script, c.program, &files), 0) << c.program;
     EXPECT_EQ(Line(files.desktopEntry, "Exec"), c.exec) << c.program;
+  }
+  // Each character that a bare argument may not hold puts the path in quotes.
+  for (const char c : std::string("'<>~|&;*?#()")) {
+    const std::string program = std::string("/opt/a") + c + "b/quarvel";
+    XdgFiles files;
+    ASSERT_EQ(XdgFilesOfScript(script, program, &files), 0) << program;
+    EXPECT_EQ(Line(files.desktopEntry, "Exec"), "\"" + program + "\" %f") << program;
   }
   XdgFiles kept{"mime", "entry"};
   for (const std::string program : {"", "quarvel", "bin/quarvel", "/opt/a\nExec=evil/quarvel", "/opt/\x8D\xB7/quarvel"}) {

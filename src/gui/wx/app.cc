@@ -4,6 +4,7 @@
 
 #include "app/registration.h"
 #include "gui/wx/main_window.h"
+#include "gui/wx/report_file.h"
 #include "gui/wx/start.h"
 #include "platform/text.h"
 #include "shell/env.h"
@@ -58,6 +59,7 @@ int TQuarvelApp::Run(const EntryPlan& plan) {
   auto* window = new MainWindow(plan, services_);
   SetTopWindow(window);
   window->Show(MainWindowShowState(1) != 0);
+  ReportWhenShown(*window);  // for the tests that start the program from outside
   // For the smoke test: the window closes itself once it has been shown.
   if (std::getenv("QUARVEL_CLOSE_WHEN_SHOWN")) window->CallAfter([window] { window->Close(true); });
   return wxApp::OnRun();
