@@ -24,6 +24,8 @@ step "3. What the diff file holds (kmd show)"
 
 step "4. Another installation still has the old copy; check, then import into it"
 cp -a "$demo/old" "$demo/target"
+# A second copy that stays untouched, for the import dialog.
+cp -a "$demo/old" "$demo/gui-target"
 "$kmd" import "$demo/update.kmd" "$demo/target" --dry-run
 "$kmd" import "$demo/update.kmd" "$demo/target"
 

@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include "shell/start_switches.h"
 #include "shell/ui_services.h"
 
 namespace quarvel {
@@ -22,16 +23,28 @@ std::string UnquotedPath(const std::vector<std::string>& argv, const std::string
   return argv.size() == 2 && argv[1] == inner ? inner : text;
 }
 
+// The arguments after the program name, one space between each.
+std::string JoinArguments(const std::vector<std::string>& argv) {
+  std::string text;
+  for (std::size_t i = 1; i < argv.size(); ++i) text += (i > 1 ? " " : "") + argv[i];
+  return text;
+}
+
 }  // namespace
 
 EntryPlan PlanEntry(const std::vector<std::string>& argv, const std::string& argumentText) {
+  // The switches "-M" and "-S" are settings (ReadSettings takes them), never a diff's path: the mode
+  // is chosen from what is left. Without a switch the text stays exactly as the system delivered it.
+  const StartArguments split = SplitStartSwitches(argv);
+  const std::vector<std::string>& args = split.rest;
+  const std::string text = split.switches.empty() ? argumentText : JoinArguments(args);
   EntryPlan plan;
-  plan.title = argv.size() <= 1 ? kTitleCreate : kTitleImport;
-  plan.registerOnly = argv.size() == 2 && argv[1] == kRegServer;
-  plan.registerFirst = argv.size() == 1;
-  if (!argumentText.empty()) {
+  plan.title = args.size() <= 1 ? kTitleCreate : kTitleImport;
+  plan.registerOnly = args.size() == 2 && args[1] == kRegServer;
+  plan.registerFirst = args.size() == 1;
+  if (!text.empty()) {
     plan.dialog = ModeDialog::kImport;
-    plan.diffPath = UnquotedPath(argv, argumentText);
+    plan.diffPath = UnquotedPath(args, text);
   }
   return plan;
 }

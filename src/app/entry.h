@@ -17,9 +17,11 @@ struct EntryPlan {
 };
 
 // `argv` is the argument vector, program name first; `argumentText` the command line after the
-// program name exactly as the system delivered it. The title follows the argument count, the dialog
-// whether the argument text is empty. The diff path is the argument text, except that a text that is
-// one double-quoted token (as the shell passes "%1") loses its two quotes.
+// program name exactly as the system delivered it. The start switches "-M" and "-S" (joined to their
+// value or apart from it) are taken out first: with one, the argument text is what is left of the
+// vector, joined by spaces. The title follows the count of what is left, the dialog whether the text
+// is empty. The diff path is the text, except that a text that is one double-quoted token (as the
+// shell passes "%1") loses its two quotes.
 EntryPlan PlanEntry(const std::vector<std::string>& argv, const std::string& argumentText);
 
 // The show state the main window opens with: 0 (hidden) and 7 (minimised, not active) are kept,

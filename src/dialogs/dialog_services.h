@@ -19,7 +19,8 @@ struct FileDialogRequest {
   std::string title;              // the dialog's caption, CP932
   std::string filter;             // "label|pattern|label|pattern|", CP932
   std::string defaultExtension;   // without the dot
-  std::string initialName;        // the file name offered first
+  std::string initialName;        // the file name offered first (a name alone, or a path)
+  std::string initialDir;         // where the dialog starts when `initialName` names no folder
   bool promptOverwrite = false;   // ask before an existing file is overwritten
   bool hideReadOnly = false;      // no read-only check box
   bool keepCurrentDir = false;    // the process's current directory is left as it was

@@ -27,6 +27,8 @@ class TSabunKaisekiDlg {
   DialogControls& controls() { return controls_; }
   // 0 while open, else kIdOk (the analysis ran) or kIdCancel.
   int Result() const { return result_; }
+  // The old menu directory of the last run (ends with a separator): the base of each entry found.
+  const std::string& OldDir() const { return oldDir_; }
 
  private:
   void Close(int outcome);

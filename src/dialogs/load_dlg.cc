@@ -55,6 +55,10 @@ const char kDocuments[] = "\x95\xB6\x8F\x91: ";
 const char kRebuilt[] = "\xD7\xB2\xCC\xDE\xD7\xD8\x82\xCC\x8D\xC4\x8D\x5C\x92\x7A: ";
 // 、
 const char kComma[] = "\x81\x41";
+// 除外: 
+const char kLeftOut[] = "\x8F\x9C\x8AO: ";
+//  件
+const char kCount[] = " \x8C\x8F";
 // 変更はありませんでした。
 const char kNothingChanged[] =
     "\x95\xCF\x8D\x58\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81"
@@ -115,6 +119,14 @@ std::string Summary(const ImportPlan& plan) {
   return lines.empty() ? std::string("\n") + kNothingChanged : lines;
 }
 
+// "除外: N 件" on a line of its own when the user left entries out; nothing otherwise.
+std::string LeftOutLine(const SBNdtAry& list) {
+  std::size_t n = 0;
+  for (const SBNdt& e : list) n += (e.op & kOpExcluded) != 0 ? 1 : 0;
+  if (n == 0) return "";
+  return std::string("\n") + kLeftOut + std::to_string(n) + kCount;
+}
+
 // True when `dir` holds a menu file or a library: what an existing menu directory has.
 bool HoldsMenuFiles(const std::string& dir) {
   std::vector<FoundFile> found;
@@ -132,15 +144,18 @@ void TSabunLoadDlg::OnInitDialog() {
   const DiffCheck check = session_.Open();
   controls_.SetText(kDiffPath, session_.DiffPath());
   controls_.SetText(kDescription, session_.Description());
+  // Without a current menu directory the field stays empty, and 読込開始 asks for one.
   std::string target = MenuPath("", "");
-  AddTrailingSeparator(target);
+  if (!target.empty()) AddTrailingSeparator(target);
   controls_.SetText(kTarget, target);
+  controls_.SetText(kReason, "");
   OnTakeBack();
   if (!check.ok()) {
+    // The reason stays on screen for as long as 読込開始 stays disabled.
+    const std::string cause = DiffFaultCause(check, Commands());
     controls_.Enable(kImport, false);
-    DialogMessage(services_, window_,
-                  std::string(kCannotRead) + "\n" + session_.DiffPath() + "\n" + DiffFaultCause(check, Commands()), "",
-                  kMbOk);
+    controls_.SetText(kReason, std::string(kCannotRead) + "\n" + cause);
+    DialogMessage(services_, window_, std::string(kCannotRead) + "\n" + session_.DiffPath() + "\n" + cause, "", kMbOk);
   }
 }
 
@@ -188,10 +203,10 @@ void TSabunLoadDlg::OnImport() {
   // A directory without a menu or a library may be a typing error: an import would fill it.
   if (!HoldsMenuFiles(target) &&
       DialogMessage(services_, window_, std::string(kNotMenuDir) + "\n" + target + "\n" + kNotMenuDirAsk,
-                    kConfirmCaption, kMbOkCancel) != kIdOk) {
+                    kConfirmCaption, kMbOkCancel | kMbDefButton2) != kIdOk) {
     return;
   }
-  std::string confirm = std::string(kConfirm) + "\n\n" + kTargetLine + target;
+  std::string confirm = std::string(kConfirm) + "\n\n" + kTargetLine + target + LeftOutLine(Commands());
   // Without a seal nothing tells a damaged byte or a local change: the user must know that.
   if (!session_.Sealed()) confirm += std::string("\n\n") + kNotSealed;
   if (DialogMessage(services_, window_, confirm, kConfirmCaption, kMbOkCancel) != kIdOk) return;
@@ -239,8 +254,9 @@ void TSabunLoadDlg::OnImport() {
       ReportFailure(report);
       return;
     }
-    if (DialogMessage(services_, window_, ConflictQuestion(plan.bases, Commands()), kConfirmCaption, kMbOkCancel) !=
-        kIdOk) {
+    // Enter must never go over local edits: Cancel is the default button.
+    if (DialogMessage(services_, window_, ConflictQuestion(plan.bases, Commands()), kConfirmCaption,
+                      kMbOkCancel | kMbDefButton2) != kIdOk) {
       return;
     }
     session_.ImportOver(true);
@@ -266,7 +282,8 @@ void TSabunLoadDlg::OnImport() {
     ReportFailure(report);
     return;
   }
-  DialogMessage(services_, window_, std::string(kImportDone) + Summary(plan) + AppliedLine(report.bases), "", kMbOk);
+  DialogMessage(services_, window_,
+                std::string(kImportDone) + Summary(plan) + AppliedLine(report.bases) + LeftOutLine(Commands()), "", kMbOk);
   Close(kIdOk);
 }
 

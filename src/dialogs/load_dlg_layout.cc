@@ -18,15 +18,16 @@ const ControlLayout kControls[] = {
     {kLeaveOut, K::kButton, "\x8D\xED\x8F\x9C X", 8, 64, 48, 14, kNoStyle},  // 削除 X
     {kTakeBack, K::kButton, "\x8C\xB3\x82\xC9\x96\xDF\x82\xB7", 8, 84, 48, 14, kNoStyle},  // 元に戻す
     {kCommands, K::kListBox, "ListBox1", 60, 64, 180, 92, kSorted | kMultipleSelection},
-    {kImport, K::kButton, "\x93\xC7\x8D\x9E\x8AJ\x8En", 84, 160, 50, 14, kNoStyle},  // 読込開始
-    {kCancel, K::kButton, "\x8E\xE6\x8F\xC1", 136, 160, 50, 14, kNoStyle},  // 取消
-    {kHelp, K::kButton, "\x83w\x83\x8B\x83v(&H)", 188, 160, 50, 14, kNoStyle},  // ヘルプ(&H)
+    {kReason, K::kStatic, "", 8, 160, 232, 18, kNoStyle},
+    {kImport, K::kButton, "\x93\xC7\x8D\x9E\x8AJ\x8En", 84, 182, 50, 14, kNoStyle},  // 読込開始
+    {kCancel, K::kButton, "\x8E\xE6\x8F\xC1", 136, 182, 50, 14, kNoStyle},  // 取消
+    {kHelp, K::kButton, "\x83w\x83\x8B\x83v(&H)", 188, 182, 50, 14, kNoStyle},  // ヘルプ(&H)
 };
 
 const DialogLayout kLayout = {
     kResource, "\x8D\xB7\x95\xAA\x93\xC7\x8D\x9E",  // 差分読込
     "\x82l\x82r \x82o\x83S\x83V\x83\x62\x83N", 9,   // ＭＳ Ｐゴシック
-    250, 171, kControls, sizeof kControls / sizeof kControls[0],
+    250, 193, kControls, sizeof kControls / sizeof kControls[0],
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "menufiles/libindex.h"
 #include "menufiles/listings.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 #include "shell/env.h"
 #include "shell/paths.h"
 
@@ -43,6 +44,9 @@ const char kWriteDone[] =
     "\x8D\xB7\x95\xAA\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
     "\x81\x42";  // 差分ファイルが作成されました。
 const char kMenuDirCaption[] = "\xD2\xC6\xAD\xB0\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x91I\x91\xF0";  // ﾒﾆｭｰﾃﾞｨﾚｸﾄﾘ選択
+const char kChooseMenuDir[] =
+    "\xD2\xC6\xAD\xB0\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xC4\x89\xBA\x82\xB3"
+    "\x82\xA2";  // ﾒﾆｭｰﾃﾞｨﾚｸﾄﾘを選択して下さい
 
 // Which controls each tab shows: 903/904, 402, 501, 403, 404, 405, 301/204.
 struct TabVisibility {
@@ -58,13 +62,14 @@ const TabVisibility kTabVisibility[kTabCount] = {
 const char kOpenTitle[] = "\x8AJ\x82\xAD";  // 開く
 const char kSaveTitle[] = "\x96\xBC\x91O\x82\xF0\x95t\x82\xAF\x82\xC4\x95\xDB\x91\xB6";  // 名前を付けて保存
 
-FileDialogRequest DiffFileRequest(bool save, const std::string& initialName) {
+FileDialogRequest DiffFileRequest(bool save, const std::string& initialName, const std::string& initialDir) {
   FileDialogRequest r;
   r.save = save;
   r.title = save ? kSaveTitle : kOpenTitle;
   r.filter = kDiffFilter;
   r.defaultExtension = "KMD";
   r.initialName = SjisCut(initialName, kMaxPathText);
+  r.initialDir = initialDir;
   r.hideReadOnly = true;
   r.promptOverwrite = save;
   r.keepCurrentDir = save;
@@ -94,7 +99,20 @@ void TSabunMakeDlg::OnInitDialog() {
   FillAllCandidates();
   FillCommands();
   UpdateDescription();
-  controls_.SetText(kMenuDir, CurrentMenuDir());
+  ShowMenuDir();
+}
+
+// The current menu directory, or where there is none, what the user has to do first.
+void TSabunMakeDlg::ShowMenuDir() {
+  const std::string dir = CurrentMenuDir();
+  controls_.SetText(kMenuDir, dir.empty() ? kChooseMenuDir : dir);
+}
+
+// Without a menu directory nothing is read from it or written from it: the user chooses one first.
+bool TSabunMakeDlg::MenuDirChosen() {
+  if (!CurrentMenuDir().empty()) return true;
+  DialogMessage(services_, window_, kChooseMenuDir, "", kMbOk);
+  return false;
 }
 
 void TSabunMakeDlg::OnTabChanged(int tab) {
@@ -164,6 +182,7 @@ void TSabunMakeDlg::OnCommonSelChange() {
 void TSabunMakeDlg::OnCommandSelChange() { UpdateDescription(); }
 
 void TSabunMakeDlg::OnSearch() {
+  if (!MenuDirChosen()) return;
   FillOthers();
   ReportListing();
 }
@@ -211,6 +230,13 @@ void TSabunMakeDlg::FillOthers() {
 }
 
 void TSabunMakeDlg::FillAllCandidates() {
+  if (CurrentMenuDir().empty()) {
+    // No menu directory: empty lists, never those of the process's working directory.
+    for (TDicAry* listing : {&menus_, &libraries_, &documents_, &commons_}) listing->clear();
+    for (const int id : {kMenus, kLibraries, kDocuments, kCommons, kOthers}) controls_.MutableList(id).Clear();
+    RefreshStem();
+    return;
+  }
   FillMenus();
   FillLibraries();
   controls_.MutableList(kLibraries).Select(0);
@@ -292,6 +318,7 @@ void TSabunMakeDlg::OnAdd() {
     }
   }
   commands_.push_back(std::move(command));
+  analysed_.push_back(false);  // picked by hand: no base, as kmd create writes it
   FillCommands();
   UpdateDescription();
 }
@@ -306,7 +333,9 @@ void TSabunMakeDlg::OnRemove() {
     if (index < marked.size()) marked[index] = true;
   }
   for (std::size_t i = commands_.size(); i-- > 0;) {
-    if (marked[i]) commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!marked[i]) continue;
+    commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(i));
+    analysed_.erase(analysed_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   FillCommands();
   UpdateDescription();
@@ -314,8 +343,11 @@ void TSabunMakeDlg::OnRemove() {
 
 void TSabunMakeDlg::OnReadDiff() {
   std::string path;
-  if (!services_.RunFileDialog(DiffFileRequest(false, controls_.Text(kDiffPath)), &path)) return;
+  if (!services_.RunFileDialog(DiffFileRequest(false, NamePart(controls_.Text(kDiffPath)), StartFolder()), &path)) {
+    return;
+  }
   controls_.SetText(kDiffPath, path);
+  lastFolder_ = DirectoryPart(path);
   SBNdtAry loaded;
   std::string comment;
   if (LoadDiffDirectory(path, loaded, &comment) != 0) {
@@ -326,31 +358,43 @@ void TSabunMakeDlg::OnReadDiff() {
     return;
   }
   commands_ = std::move(loaded);
+  // A list read from a diff has no analysis behind it: its entries are written without bases.
+  analysisDir_.clear();
+  analysed_.assign(commands_.size(), false);
   controls_.SetText(kComment, controls_.Fitted(kComment, comment));
   FillCommands();
   UpdateDescription();
 }
 
 void TSabunMakeDlg::OnBrowse() {
-  std::string dir = controls_.Text(kMenuDir);
+  std::string dir = CurrentMenuDir();
   if (!services_.BrowseDirectory(&dir, kMenuDirCaption)) return;
   AddTrailingSeparator(dir);
-  controls_.SetText(kMenuDir, dir);
   SetMenuDirFromPath(dir);
+  ShowMenuDir();
   FillAllCandidates();
 }
 
 void TSabunMakeDlg::OnAnalyse() {
+  if (!MenuDirChosen()) return;
   std::string menuDir = CurrentMenuDir();
   TSabunKaisekiDlg analysis(services_, menuDir, commands_, window_);
   if (services_.RunAnalysisDialog(analysis) != kIdOk) return;
+  // The old side of the analysis is each entry's base: an import can then tell a local change from
+  // the old state, as for a diff that kmd analyse writes.
+  analysisDir_ = analysis.OldDir();
+  analysed_.assign(commands_.size(), true);
   FillCommands();
   UpdateDescription();
 }
 
 void TSabunMakeDlg::OnWrite() {
+  if (!MenuDirChosen()) return;
   std::string path;
-  if (!services_.RunFileDialog(DiffFileRequest(true, controls_.Text(kDiffPath)), &path)) return;
+  if (!services_.RunFileDialog(DiffFileRequest(true, NamePart(controls_.Text(kDiffPath)), StartFolder()), &path)) {
+    return;
+  }
+  lastFolder_ = DirectoryPart(path);
   std::string comment = SjisCut(controls_.Text(kComment), kMaxCommentText);
   std::string menuDir = CurrentMenuDir();
   int written;
@@ -358,7 +402,7 @@ void TSabunMakeDlg::OnWrite() {
   {
     // A stop is safe here: the writer removes its work file, and nothing stands at `path` from it.
     CopyWork work(services_, DiffWriteBytes(menuDir, commands_), /*stoppable=*/true);
-    written = WriteDiffFile(path, menuDir, commands_, &comment, &why);
+    written = WriteDiffFile(path, menuDir, commands_, &comment, &why, WriteOptions(true, analysisDir_, analysed_));
   }
   if (written < 0 && why.fault == WriteFault::kStopped) {
     DialogMessage(services_, window_, kWriteStopped, "", kMbOk);
@@ -369,7 +413,7 @@ void TSabunMakeDlg::OnWrite() {
     DialogMessage(services_, window_, std::string(kWriteError) + "\n" + WriteFailureCause(why, commands_), "", kMbOk);
     return;
   }
-  DialogMessage(services_, window_, kWriteDone, "", kMbOk);
+  DialogMessage(services_, window_, std::string(kWriteDone) + "\n" + path, "", kMbOk);
   Close(kIdOk);
 }
 
@@ -379,9 +423,12 @@ void TSabunMakeDlg::OnHelp() { services_.ShowHelp(window_, kHelpCreate); }
 
 std::string TSabunMakeDlg::CurrentMenuDir() const {
   std::string dir = MenuPath("", "");
+  if (dir.empty()) return dir;  // none chosen yet (the separator alone would be the root)
   AddTrailingSeparator(dir);
   return dir;
 }
+
+std::string TSabunMakeDlg::StartFolder() const { return lastFolder_.empty() ? DocumentsDir() : lastFolder_; }
 
 void TSabunMakeDlg::Close(int outcome) {
   result_ = outcome;

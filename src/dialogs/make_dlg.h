@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_controls.h"
 #include "dialogs/dialog_services.h"
@@ -61,6 +62,11 @@ class TSabunMakeDlg {
   void FillCommands();
   void UpdateDescription();
   std::string CurrentMenuDir() const;
+  void ShowMenuDir();
+  bool MenuDirChosen();
+  // Where the file dialogs start: the folder of the diff last read or written in this run, else the
+  // user's documents folder.
+  std::string StartFolder() const;
   void Close(int outcome);
 
   DialogServices& services_;
@@ -77,6 +83,9 @@ class TSabunMakeDlg {
   TDicAry documents_;
   TDicAry commons_;
   ReadFailure listingFailure_;
+  std::string analysisDir_;     // the old menu directory of the analysis that made the list; empty: none
+  std::vector<bool> analysed_;  // one per command: found by that analysis, so it carries its base
+  std::string lastFolder_;
 };
 
 }  // namespace quarvel

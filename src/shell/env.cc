@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "shell/paths.h"
+#include "shell/start_switches.h"
 
 namespace quarvel {
 
@@ -10,6 +11,15 @@ namespace {
 
 constexpr char kSettingsFile[] = "TOVLIN.INI";
 constexpr char kSettingsSection[] = "Tovlin";
+
+// The program's own directory is a menu directory only when it holds a menu file or a library: an
+// installation folder (or /usr/bin) must never become an import's target by default.
+std::string DefaultMenuDir(const std::string& programDir) {
+  if (programDir.empty()) return "";
+  std::vector<FoundFile> found;
+  if (Host().FindFilesAny(programDir, {"*.SST", "*.SSD", "*.SSV"}, &found) != 0 || found.empty()) return "";
+  return programDir;
+}
 
 bool ReadSetting(const char* key, const std::string& fallback, std::string* out) {
   std::string value;
@@ -44,7 +54,7 @@ bool ReadSettings() {
     env.GL_sys_dir = value;
     AddTrailingSeparator(env.GL_sys_dir);
   } else {
-    found = ReadSetting("GL_sys_dir", env.programDir, &env.GL_sys_dir) && found;
+    found = ReadSetting("GL_sys_dir", DefaultMenuDir(env.programDir), &env.GL_sys_dir) && found;
   }
   if (FindSwitch('S', &value)) {
     env.GL_sys_fname = value;
@@ -55,12 +65,11 @@ bool ReadSettings() {
 }
 
 bool FindSwitch(char letter, std::string* out) {
-  const std::vector<std::string>& args = Env().args;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || a[0] != '-' || a[1] != letter) continue;
-    std::string value = a.substr(2);
-    if (value.size() > kEnvFieldMax) return false;
+  for (const StartSwitch& s : SplitStartSwitches(Env().args).switches) {
+    if (s.letter != letter) continue;
+    // A switch without a value names nothing; an overlong one does not fit its field.
+    if (s.value.empty() || s.value.size() > kEnvFieldMax) return false;
+    std::string value = s.value;
 #ifdef _WIN32
     for (std::size_t k = 0; k < value.size(); ++k) {
       const unsigned char c = static_cast<unsigned char>(value[k]);

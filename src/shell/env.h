@@ -23,11 +23,13 @@ Environment& Env();
 void StoreArguments(int argc, const char* const* argv);
 // Fills the program directory and the platform flag, then reads the settings.
 bool EnvInit();
-// "-M" or the settings file (default: the program directory) into GL_sys_dir; "-S" or the settings
-// file (default: empty) into GL_sys_fname. True when both were found and not empty.
+// "-M" or the settings file into GL_sys_dir, whose default is the program directory when that holds a
+// menu file or a library and else empty (no current menu directory); "-S" or the settings file
+// (default: empty) into GL_sys_fname. True when both were found and not empty.
 bool ReadSettings();
-// The rest of the first argument that starts with "-" and `letter` (exact case). Lower-cased on
-// Windows only. A value longer than kEnvFieldMax bytes is ignored, as if the switch were absent.
+// The value of the first start switch "-" `letter` (exact case), joined or apart (SplitStartSwitches).
+// Lower-cased on Windows only. A switch without a value, or with one longer than kEnvFieldMax bytes,
+// is ignored, as if it were absent.
 bool FindSwitch(char letter, std::string* out);
 // GL_sys_dir = the directory part of `path`; GL_sys_fname = its name without extension.
 void SetMenuDirFromPath(const std::string& path);

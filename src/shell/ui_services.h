@@ -10,6 +10,7 @@ namespace quarvel {
 constexpr unsigned kMbOk = 0x0;
 constexpr unsigned kMbOkCancel = 0x1;
 constexpr unsigned kMbIconError = 0x10;
+constexpr unsigned kMbDefButton2 = 0x100;  // Enter presses the second button (Cancel), not OK
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 

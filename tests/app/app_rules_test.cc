@@ -78,6 +78,40 @@ TEST(Entry, TheCommandLineChoosesModeTitleAndRegistration) {
   EXPECT_EQ(PlanEntry({"quarvel", "\"u.kmd\""}, "\"u.kmd\"").diffPath, "\"u.kmd\"");
 }
 
+// The start switches are settings: what is left of the command line chooses the mode.
+TEST(Entry, StartSwitchesAreTakenOutBeforeTheModeIsChosen) {
+  const struct {
+    std::vector<std::string> argv;
+    std::string text;
+    ModeDialog dialog;
+    std::string path;
+    bool registerFirst, registerOnly;
+  } cases[] = {
+      {{"quarvel", "-M/srv/menu"}, "-M/srv/menu", ModeDialog::kCreate, "", true, false},
+      {{"quarvel", "-M", "/srv/menu"}, "-M /srv/menu", ModeDialog::kCreate, "", true, false},
+      {{"quarvel", "-M/srv/menu", "-Sname"}, "-M/srv/menu -Sname", ModeDialog::kCreate, "", true, false},
+      {{"quarvel", "-M/srv/menu", "u.kmd"}, "-M/srv/menu u.kmd", ModeDialog::kImport, "u.kmd", false, false},
+      {{"quarvel", "u.kmd", "-M", "/srv/menu"}, "u.kmd -M /srv/menu", ModeDialog::kImport, "u.kmd", false, false},
+      // The shell's quoted path beside a switch: the vector holds it without its quotes.
+      {{"quarvel", "-Mc:\\menu", "C:\\Menu Files\\u.kmd"}, "-Mc:\\menu \"C:\\Menu Files\\u.kmd\"",
+       ModeDialog::kImport, "C:\\Menu Files\\u.kmd", false, false},
+      {{"quarvel", "-M/srv/menu", "/RegServer"}, "-M/srv/menu /RegServer", ModeDialog::kImport, "/RegServer", false,
+       true},
+      // "-m" is no switch: taken as the diff path, as any other argument.
+      {{"quarvel", "-m/srv/menu"}, "-m/srv/menu", ModeDialog::kImport, "-m/srv/menu", false, false},
+      // A switch that came last without its value is still a switch.
+      {{"quarvel", "u.kmd", "-M"}, "u.kmd -M", ModeDialog::kImport, "u.kmd", false, false},
+  };
+  for (const auto& c : cases) {
+    const EntryPlan plan = PlanEntry(c.argv, c.text);
+    EXPECT_EQ(plan.dialog, c.dialog) << c.text;
+    EXPECT_EQ(plan.title, c.dialog == ModeDialog::kCreate ? kTitleCreate : kTitleImport) << c.text;
+    EXPECT_EQ(plan.diffPath, c.path) << c.text;
+    EXPECT_EQ(plan.registerFirst, c.registerFirst) << c.text;
+    EXPECT_EQ(plan.registerOnly, c.registerOnly) << c.text;
+  }
+}
+
 TEST(Entry, MessagesWithoutCaptionCarryTheModesTitle) {
   FakeDialogServices ui;
   UiServices* previous = SetUiServices(&ui);

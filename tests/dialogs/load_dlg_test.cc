@@ -39,6 +39,7 @@ const std::string kImportDone =
     "\x8D\xB7\x95\xAA\x8E\xE6\x8D\x9E\x82\xAA\x8A\xAE\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42";  // 差分取込が完了しました。
 
 const std::string kTargetLine = "\x8E\xE6\x8D\x9E\x90\xE6: ";  // 取込先:
+const std::string kLeftOutOne = "\n\x8F\x9C\x8AO: 1 \x8C\x8F";  // \n除外: 1 件
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 const std::string kRolledBack =
@@ -86,6 +87,17 @@ TEST_F(LoadDlgTest, StartUpShowsTheDiffAndTheCurrentMenuDirectory) {
   EXPECT_EQ(C().Text(kDescription), "update");
   EXPECT_EQ(C().Text(kTarget), target_);
   EXPECT_EQ(C().List(kCommands).Texts(), (std::vector<std::string>{lineOld_, lineF_, lineA_}));  // "×" (0x81 0x7E) sorts first
+  EXPECT_EQ(C().Text(kReason), "");
+  EXPECT_TRUE(C().Enabled(kImport));
+
+  // Without a current menu directory the field starts empty (never the root), and 読込開始 asks.
+  Env().GL_sys_dir = "";
+  TSabunLoadDlg none(ui_, diff_);
+  none.OnInitDialog();
+  EXPECT_EQ(none.Controls().Text(kTarget), "");
+  none.OnImport();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "\xD2\xC6\xAD\xB0\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2");
 }
 
 TEST_F(LoadDlgTest, LeftOutCommandsKeepTheirPlaceAndAllComeBackAtOnce) {
@@ -115,12 +127,13 @@ TEST_F(LoadDlgTest, ImportSkipsLeftOutCommandsAndTakesATargetWithoutSeparator) {
   dlg_.controls().SetText(kTarget, target_.substr(0, target_.size() - 1));
   dlg_.OnImport();
   ASSERT_EQ(ui_.messages.size(), 2u);
-  // The question names the directory; the completion says what changed.
-  EXPECT_EQ(ui_.messages[0].text, kConfirm + "\n\n" + kTargetLine + target_);
+  // The question names the directory; the completion says what changed; both count what was left out.
+  EXPECT_EQ(ui_.messages[0].text, kConfirm + "\n\n" + kTargetLine + target_ + kLeftOutOne);
   EXPECT_EQ(ui_.messages[0].caption, "\x8D\xB7\x95\xAA\x8E\xE6\x8D\x9E");  // 差分取込
   EXPECT_EQ(ui_.messages[0].style, kMbOkCancel);
   // \nﾌｧｲﾙ: 作成 1、削除 1
-  EXPECT_EQ(ui_.messages[1].text, kImportDone + "\n\xCC\xA7\xB2\xD9: \x8D\xEC\x90\xAC 1\x81\x41\x8D\xED\x8F\x9C 1");
+  EXPECT_EQ(ui_.messages[1].text,
+            kImportDone + "\n\xCC\xA7\xB2\xD9: \x8D\xEC\x90\xAC 1\x81\x41\x8D\xED\x8F\x9C 1" + kLeftOutOne);
   EXPECT_EQ(ui_.messages[1].caption, kImportTitle);
   EXPECT_EQ(ui_.ended, (std::vector<std::pair<int, int>>{{kResource, kIdOk}}));
   EXPECT_TRUE(Exists(target_ + "A.SST"));
@@ -155,7 +168,8 @@ TEST_F(LoadDlgTest, TheCopyAnnouncedBeforeImportingIsWhatTheImportCopies) {
   // \nﾌｧｲﾙ: 作成 1\n文書: 追加・置換 2、削除 1\nﾗｲﾌﾞﾗﾘの再構築: 1
   ASSERT_EQ(ui_.messages.back().text,
             kImportDone + "\n\xCC\xA7\xB2\xD9: \x8D\xEC\x90\xAC 1\n\x95\xB6\x8F\x91: \x92\xC7\x89\xC1\x81\x45\x92\x75\x8A\xB7 2"
-                          "\x81\x41\x8D\xED\x8F\x9C 1\n\xD7\xB2\xCC\xDE\xD7\xD8\x82\xCC\x8D\xC4\x8D\x5C\x92\x7A: 1");
+                          "\x81\x41\x8D\xED\x8F\x9C 1\n\xD7\xB2\xCC\xDE\xD7\xD8\x82\xCC\x8D\xC4\x8D\x5C\x92\x7A: 1" +
+                kLeftOutOne);
   EXPECT_FALSE(Exists(target_ + "F.TXT"));
   ASSERT_EQ(ui_.copyTotals.size(), 1u);
   EXPECT_EQ(ui_.copyStoppable, (std::vector<bool>{false}));  // an import is never offered a stop
@@ -226,6 +240,10 @@ TEST_F(LoadDlgTest, ADiffThatCannotBeReadSaysWhyOnOpeningAndCannotBeImported) {
     const std::string head = "\x8D\xB7\x95\xAA\xCC\xA7\xB2\xD9\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42\n" + diff_ + "\n";
     EXPECT_TRUE(StartsWith(ui.messages[0].text, head + c.cause)) << ui.messages[0].text;
     EXPECT_FALSE(dlg.Controls().Enabled(kImport));
+    // Once the message is gone, the dialog itself still says why nothing can start.
+    EXPECT_TRUE(StartsWith(dlg.Controls().Text(kReason), "\x8D\xB7\x95\xAA\xCC\xA7\xB2\xD9\x82\xF0\x93\xC7\x82\xDD\x8D\x9E"
+                                                        "\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42\n" + c.cause))
+        << dlg.Controls().Text(kReason);
   }
 }
 
@@ -238,7 +256,7 @@ TEST_F(LoadDlgTest, ADirectoryWithoutMenusIsAskedAboutAndAFailedStepSaysWhatAndW
   dlg_.OnImport();
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_NE(ui_.messages[0].text.find(empty), std::string::npos);
-  EXPECT_EQ(ui_.messages[0].style, kMbOkCancel);
+  EXPECT_EQ(ui_.messages[0].style, kMbOkCancel | kMbDefButton2);  // Enter does not fill it
   EXPECT_FALSE(Exists(empty + "A.SST"));
 
   // A creation that fails: the system's message, the step and its file, and that nothing changed.
@@ -372,7 +390,7 @@ TEST_F(LoadDlgTest, LocalChangesAreListedAndImportedOverOnlyWhenTheUserAgrees) {
       << question;
   EXPECT_NE(question.find("\n  \x8E\xE6\x8D\x9E\x90\xE6: "), std::string::npos) << question;
   EXPECT_EQ(question.back(), '?');
-  EXPECT_EQ(ui_.messages[1].style, kMbOkCancel);
+  EXPECT_EQ(ui_.messages[1].style, kMbOkCancel | kMbDefButton2);  // Enter keeps the local edit
   EXPECT_TRUE(ui_.ended.empty());
   EXPECT_FALSE(Exists(target_ + "A.SST"));
   EXPECT_TRUE(Exists(target_ + "OLD.SST"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
@@ -15,6 +17,9 @@
 #include "support/fault_platform.h"
 #include "support/fake_dialog_services.h"
 #include "support/temp_dir.h"
+#include "engine/import/import_session.h"
+#include "platform/dos_time.h"
+#include "platform/user_folders.h"
 
 namespace quarvel {
 namespace {
@@ -274,9 +279,10 @@ TEST_F(MakeDlgTest, AnUnreadableDiffKeepsTheListAndSaysWhy) {
                                        "\x82\xF1\x81\x42\n" + bogus + "\n\x8D\xB7\x95\xAA\xCC\xA7\xB2\xD9\x82\xC5\x82\xCD", 0),
             0u) << ui_.messages[0].text;
   ui_.messages.clear();
-  // The next dialog offers the path read last.
+  // The next dialog offers the name read last, in its folder.
   dlg_.OnReadDiff();
-  EXPECT_EQ(ui_.fileRequests.back().initialName, bogus);
+  EXPECT_EQ(ui_.fileRequests.back().initialName, "bogus.kmd");
+  EXPECT_EQ(ui_.fileRequests.back().initialDir, tmp_.path());
 }
 
 TEST_F(MakeDlgTest, CancelledDialogsChangeNothing) {
@@ -315,6 +321,8 @@ TEST_F(MakeDlgTest, WritingReportsTheResultWithTheApplicationsTitle) {
   EXPECT_EQ(ui_.messages[0].caption, ui_.title);
   EXPECT_TRUE(ui_.ended.empty());
   const FileDialogRequest& r = ui_.fileRequests[0];
+  EXPECT_EQ(r.initialDir, DocumentsDir());  // nothing read or written yet in this run
+  EXPECT_FALSE(r.initialDir.empty());
   EXPECT_TRUE(r.save);
   EXPECT_TRUE(r.promptOverwrite);
   EXPECT_TRUE(r.keepCurrentDir);
@@ -327,7 +335,7 @@ TEST_F(MakeDlgTest, WritingReportsTheResultWithTheApplicationsTitle) {
   ASSERT_EQ(ui_.messages.size(), 2u);
   EXPECT_EQ(ui_.messages[1].text,
             "\x8D\xB7\x95\xAA\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
-            "\x81\x42");  // 差分ファイルが作成されました。
+            "\x81\x42\n" + out);  // 差分ファイルが作成されました。 and where
   EXPECT_EQ(ui_.messages[1].caption, ui_.title);
   EXPECT_EQ(ui_.ended, (std::vector<std::pair<int, int>>{{kResource, kIdOk}}));
   SBNdtAry read;
@@ -481,6 +489,100 @@ TEST_F(MakeDlgTest, AnAnalysisThatRunsReplacesTheCommandList) {
   EXPECT_EQ(C().List(kCommands).Count(), 7);
   EXPECT_EQ(C().Text(kDescription), "");
   EXPECT_FALSE(C().Enabled(kRemove));
+}
+
+// No current menu directory: nothing is listed (never the working directory's files), the field says
+// what to do, and every step that would read the directory asks for one first.
+TEST_F(MakeDlgTest, WithoutAMenuDirectoryNothingIsListedAndEveryStepAsksForOne) {
+  const std::string kChoose =
+      "\xD2\xC6\xAD\xB0\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2";
+  Env().GL_sys_dir = "";
+  dlg_.OnInitDialog();
+  EXPECT_EQ(C().Text(kMenuDir), kChoose);
+  for (const int id : {kMenus, kLibraries, kDocuments, kCommons, kOthers}) EXPECT_EQ(C().List(id).Count(), 0) << id;
+  EXPECT_TRUE(ui_.messages.empty());
+  dlg_.OnAdd();
+  EXPECT_TRUE(dlg_.Commands().empty());
+  int analyses = 0;
+  ui_.analysis = [&](TSabunKaisekiDlg&) { return ++analyses, kIdCancel; };
+  dlg_.OnAnalyse();
+  dlg_.OnTabChanged(TSabunMakeDlg::kTabOthers);
+  dlg_.OnSearch();
+  dlg_.OnWrite();
+  EXPECT_EQ(analyses, 0);
+  EXPECT_TRUE(ui_.fileRequests.empty());
+  ASSERT_EQ(ui_.messages.size(), 3u);
+  for (const auto& m : ui_.messages) EXPECT_EQ(m.text, kChoose);
+  EXPECT_EQ(C().List(kOthers).Count(), 0);
+
+  // 参照 starts nowhere in particular and fills the lists of the directory chosen.
+  ui_.browseAnswers.push_back(menu_);
+  dlg_.OnBrowse();
+  EXPECT_EQ(ui_.browseStarts.back(), "");
+  EXPECT_EQ(C().Text(kMenuDir), menu_);
+  EXPECT_EQ(C().List(kMenus).Count(), 3);
+}
+
+// A diff written after an analysis carries the analysis's bases, byte for byte as kmd analyse -o
+// writes it; an entry added by hand afterwards has none. Its import finds a local edit.
+TEST_F(MakeDlgTest, ADiffWrittenAfterAnAnalysisCarriesItsBases) {
+  const std::string old = tmp_.Sub("old");
+  const std::uint32_t lastYear = MakeDosStamp(2025, 4, 1, 9, 0, 0);
+  MenuDirBuilder(old).Menu("SALES.SST", "Sales", "old sales", lastYear).Menu("ORDERS.SST", "Orders", "", lastYear);
+  const std::string comment = "update";
+  dlg_.OnInitDialog();
+  ui_.analysis = [&](TSabunKaisekiDlg& analysis) {
+    analysis.OnInitDialog();
+    analysis.controls().SetText(kaiseki_dlg::kOldDir, old);
+    analysis.OnRun();
+    return analysis.Result();
+  };
+  dlg_.OnAnalyse();
+  ASSERT_FALSE(dlg_.Commands().empty());
+  const SBNdtAry analysed = dlg_.Commands();
+  dlg_.controls().SetText(kComment, comment);
+  const std::string gui = tmp_.path() + "gui.kmd", engine = tmp_.path() + "engine.kmd";
+  ui_.fileAnswers.push_back(gui);
+  dlg_.OnWrite();
+  ASSERT_EQ(ui_.ended.back(), std::make_pair(kResource, kIdOk));
+  std::string described = comment;
+  ASSERT_EQ(WriteDiffFile(engine, menu_, analysed, &described, nullptr, WriteOptions(true, old)), 0);
+  EXPECT_EQ(ReadFile(gui), ReadFile(engine));
+#ifndef _WIN32
+  // The same two directories and description through kmd itself.
+  const std::string kmd = tmp_.path() + "kmd.kmd";
+  const std::string command = std::string("'") + QUARVEL_KMD + "' analyse '" + old + "' '" + menu_ + "' --ext '*' --comment '" +
+                              comment + "' -o '" + kmd + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ReadFile(gui), ReadFile(kmd));
+#endif
+
+  // A target where SALES.SST was edited since the old copy: the import plan stops at the conflict.
+  const std::string target = tmp_.Sub("target");
+  MenuDirBuilder(target).Menu("SALES.SST", "Sales", "edited at the branch").Menu("ORDERS.SST", "Orders");
+  ImportSession session(gui);
+  ASSERT_TRUE(session.Open().ok());
+  ImportPlan plan;
+  ImportCheck why;
+  EXPECT_NE(session.Plan(target, false, &plan, &why), 0);
+  EXPECT_EQ(why.refusal, ImportRefusal::kConflicts);
+
+  // Added by hand after the analysis: written without a base, as kmd create writes it.
+  TSabunMakeDlg again(ui_);
+  again.OnInitDialog();
+  again.OnAnalyse();
+  again.OnAdd();  // the first menu line, by hand
+  again.controls().SetText(kComment, comment);
+  SBNdtAry list = again.Commands();
+  ui_.fileAnswers.push_back(gui);
+  again.OnWrite();
+  std::vector<bool> based(list.size(), true);
+  based.back() = false;
+  ASSERT_EQ(WriteDiffFile(engine, menu_, list, &described, nullptr, WriteOptions(true, old, based)), 0);
+  const std::string guiBytes = ReadFile(gui);
+  EXPECT_EQ(guiBytes, ReadFile(engine));
+  ASSERT_EQ(WriteDiffFile(engine, menu_, list, &described, nullptr, WriteOptions(true, old)), 0);
+  EXPECT_NE(guiBytes, ReadFile(engine));
 }
 
 TEST_F(MakeDlgTest, HelpOpensContext500) {

@@ -56,14 +56,22 @@ class EnvTest : public ::testing::Test {
   Environment saved_;
 };
 
-TEST_F(EnvTest, DefaultsToProgramDirectoryWithoutSettings) {
+TEST_F(EnvTest, TheProgramDirectoryIsTheDefaultOnlyWhereItHoldsAMenuFile) {
   Args({});
   EXPECT_FALSE(EnvInit());
-  EXPECT_FALSE(Env().programDir.empty());
+  ASSERT_FALSE(Env().programDir.empty());
   EXPECT_EQ(Env().programDir.back(), kDirSep);
-  EXPECT_EQ(Env().GL_sys_dir, Env().programDir);
+  EXPECT_EQ(Env().GL_sys_dir, "");  // an installation folder is no menu directory
   EXPECT_EQ(Env().GL_sys_fname, "");
   EXPECT_FALSE(IsOldPlatform());
+
+  for (const char* name : {"ENVTEST.SST", "envtest.ssd", "ENVTEST.SSV"}) {
+    const std::string menuFile = Env().programDir + name;
+    WriteFile(menuFile, "x");
+    EXPECT_FALSE(EnvInit());
+    std::remove(menuFile.c_str());
+    EXPECT_EQ(Env().GL_sys_dir, Env().programDir) << name;
+  }
 }
 
 TEST_F(EnvTest, SwitchesWinOverSettingsAndMatchExactly) {
@@ -86,12 +94,29 @@ TEST_F(EnvTest, SwitchesWinOverSettingsAndMatchExactly) {
   EXPECT_EQ(MenuPath("", ""), HostPath("/From/ini/"));
 }
 
-TEST_F(EnvTest, OverlongSwitchIsIgnored) {
+TEST_F(EnvTest, ASwitchTakesItsValueJoinedOrApart) {
+  const std::string apart = HostPath("/srv/menu"), joined = "-S" + std::string("name");
+  Args({"-M", apart.c_str(), joined.c_str()});
+  std::string v;
+  ASSERT_TRUE(FindSwitch('M', &v));
+  EXPECT_EQ(v, apart);
+  ASSERT_TRUE(FindSwitch('S', &v));
+  EXPECT_EQ(v, "name");
+
+  // The value of "-M" apart is never read as a switch of its own.
+  Args({"-M", "-Sx"});
+  ASSERT_TRUE(FindSwitch('M', &v));
+  EXPECT_EQ(v, "-Sx");
+  EXPECT_FALSE(FindSwitch('S', &v));
+
+  // Without a value, or longer than its field: as if absent (never the root directory).
   const std::string longer = "-M/" + std::string(300, 'x');
-  Args({longer.c_str()});
-  std::string v = "kept";
-  EXPECT_FALSE(FindSwitch('M', &v));
-  EXPECT_EQ(v, "kept");
+  for (const std::vector<const char*>& args : {std::vector<const char*>{"-M"}, std::vector<const char*>{longer.c_str()}}) {
+    Args(args);
+    v = "kept";
+    EXPECT_FALSE(FindSwitch('M', &v));
+    EXPECT_EQ(v, "kept");
+  }
 }
 
 TEST_F(EnvTest, MenuPathAddsRealSeparatorAfterTrailByte5C) {

@@ -36,11 +36,13 @@ WriteFault Fault(BlockFault f) {
 }
 
 // The seal's base records, read from the old side; kNone where it holds nothing readable.
-std::vector<EntryBase> ReadBases(const std::string& baseDir, const SBNdtAry& changes) {
+std::vector<EntryBase> ReadBases(const WriteOptions& options, const SBNdtAry& changes) {
   std::vector<EntryBase> bases(changes.size());
+  const std::string& baseDir = options.baseDir;
   if (baseDir.empty()) return bases;
   LibraryLookup libraries;
   for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!options.based.empty() && (i >= options.based.size() || !options.based[i])) continue;
     if (ReadEntryBase(baseDir, changes[i], libraries, &bases[i]) != 0) bases[i] = {};
   }
   return bases;
@@ -69,7 +71,7 @@ int WriteDiffFile(const std::string& path, const std::string& menuDir, const SBN
     }
   }
   std::vector<EntryBase> bases;
-  if (options.seal) bases = ReadBases(options.baseDir, changes);
+  if (options.seal) bases = ReadBases(options, changes);
   DiffBuilder builder;
   if (!builder.Begin(path, changes, description != nullptr ? *description : std::string(), options.seal)) {
     return fail(WriteFault::kCannotCreate, -1);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/records.h"
 
@@ -27,9 +29,15 @@ struct WriteFailure {
 
 // How a diff is written.
 struct WriteOptions {
+  WriteOptions() = default;
+  WriteOptions(bool sealIt, std::string baseDirectory, std::vector<bool> basedEntries = {})
+      : seal(sealIt), baseDir(std::move(baseDirectory)), based(std::move(basedEntries)) {}
+
   bool seal = true;     // false: the base format alone, byte for byte as a writer without seals wrote it
   std::string baseDir;  // the old side of an analysis (ends with a separator): each entry's base is
                         // read from there into the seal; empty: the seal records no base
+  std::vector<bool> based;  // when not empty, one per entry: only the marked ones take a base (those
+                            // of the analysis, not those added by hand after it)
 };
 
 // Writes the diff for `changes`, streaming each file or document from `menuDir` (which ends with a

@@ -53,6 +53,7 @@ int Win32DialogServices::ShowMessage(void* window, const std::string& text, cons
   CloseProgress();
   UINT flags = (style & kMbOkCancel) ? MB_OKCANCEL : MB_OK;
   if (style & kMbIconError) flags |= MB_ICONERROR;
+  if (style & kMbDefButton2) flags |= MB_DEFBUTTON2;
   const std::string& shown = caption.empty() ? ApplicationTitle() : caption;
   return MessageBoxW(OwnerFor(static_cast<HWND>(window)), Wide(text).c_str(), Wide(shown).c_str(), flags) == IDOK ? kIdOk : kIdCancel;
 }
@@ -63,11 +64,13 @@ bool Win32DialogServices::RunFileDialog(const FileDialogRequest& request, std::s
   std::vector<wchar_t> file(kPathChars, L'\0');
   const std::wstring initial = Wide(request.initialName);
   const std::wstring title = Wide(request.title);
+  const std::wstring folder = Wide(request.initialDir);
   if (initial.size() < file.size()) std::copy(initial.begin(), initial.end(), file.begin());
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = OwnerFor(main_);
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = file.data();

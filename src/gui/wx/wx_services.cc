@@ -85,6 +85,7 @@ int WxDialogServices::ShowMessage(void* window, const std::string& text, const s
   CloseProgress();
   long wxStyle = (style & kMbOkCancel) ? (wxOK | wxCANCEL) : wxOK;
   if (style & kMbIconError) wxStyle |= wxICON_ERROR;
+  if ((style & kMbOkCancel) && (style & kMbDefButton2)) wxStyle |= wxCANCEL_DEFAULT;
   const std::string& shown = caption.empty() ? ApplicationTitle() : caption;
   wxMessageDialog box(OwnerWindow(window), FromCp932(text), FromCp932(shown), wxStyle | wxCENTRE);
   // The buttons as a Japanese system labels them, whatever the toolkit's own catalogue holds.
@@ -158,7 +159,8 @@ bool WxDialogServices::RunFileDialog(const FileDialogRequest& request, std::stri
   if (request.save && request.promptOverwrite) style |= wxFD_OVERWRITE_PROMPT;
   if (!request.keepCurrentDir) style |= wxFD_CHANGE_DIR;
   wxFileName initial(FromCp932(request.initialName));
-  wxFileDialog dialog(wxTheApp->GetTopWindow(), FromCp932(request.title), initial.GetPath(), initial.GetFullName(),
+  const wxString folder = initial.GetPath().empty() ? FromCp932(request.initialDir) : initial.GetPath();
+  wxFileDialog dialog(wxTheApp->GetTopWindow(), FromCp932(request.title), folder, initial.GetFullName(),
                       WxFileFilter(request.filter), style);
   dialog.CentreOnScreen();
   for (;;) {
