@@ -3,7 +3,7 @@
 # Usage: windows_suite NATIVE_BUILD_DIR
 windows_suite() {
   local native=$1
-  ensure_packages mingw-w64 wine wine64 fonts-wine locales
+  ensure_packages mingw-w64 wine wine64 fonts-wine locales libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
   ensure_japanese_locale
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DQUARVEL_NATIVE_KMD="$PWD/$native/src/kmd" -DQUARVEL_NATIVE_SAMPLE="$PWD/$native/tools/quarvel-sample" >/dev/null
@@ -32,6 +32,7 @@ windows_suite() {
   wineserver -w 2>/dev/null || true
   windows_gui_suite || rc=$?
   windows_installer_suite "$native" || rc=$?
+  windows_msi_suite "$native" || rc=$?
   return $rc
 }
 
@@ -51,6 +52,32 @@ windows_installer_suite() {
   timeout -k 10 600 bash tests/windows_installer_test.sh "build-win/setup/quarvel-setup-$version.exe" \
     build-win/tests/shell_open_probe.exe "$native/src/kmd" "$diffs/update.kmd" || rc=1
   rm -rf "$diffs"
+  return $rc
+}
+
+# The Windows Installer package made from this cross build, and a newer one, installed per machine,
+# used through the shell, upgraded and uninstalled in a fresh Wine prefix.
+windows_msi_suite() {
+  local native=$1
+  ensure_packages wixl msitools xvfb xauth binutils
+  echo "win.msi"
+  local version newer work
+  version=$(cat build-win/quarvel-version.txt)
+  # The newer package: the next version, with a README of its own, so that its files differ.
+  newer=$(echo "$version" | awk -F. '{ print $1 "." $2 "." $3 + 1 }')
+  work=$(mktemp -d)
+  cp README.md "$work/README.md" && echo "(the newer package of the upgrade test)" >>"$work/README.md"
+  if ! packaging/windows/make-msi.sh build-win build-win/msi "$version" README.md LICENSE >/dev/null ||
+    ! packaging/windows/make-msi.sh build-win "$work" "$newer" "$work/README.md" LICENSE >/dev/null; then
+    rm -rf "$work"
+    return 1
+  fi
+  "$native/tools/quarvel-sample" "$work/old" "$work/new" >/dev/null
+  "$native/src/kmd" analyse "$work/old" "$work/new" --ext CSV,TXT -o "$work/update.kmd" >/dev/null
+  local rc=0
+  timeout -k 10 300 bash tests/windows_msi_test.sh "build-win/msi/quarvel-$version.msi" "$work/quarvel-$newer.msi" \
+    build-win/tests/shell_open_probe.exe "$native/src/kmd" "$work/update.kmd" || rc=1
+  rm -rf "$work"
   return $rc
 }
 

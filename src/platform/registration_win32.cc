@@ -25,24 +25,50 @@ bool ProgramPath(std::wstring* path) {
   return true;
 }
 
-bool WriteValue(const RegistryValue& value, const std::wstring& program) {
-  std::wstring subkey, name, data;
-  if (!Cp932ToWide(value.key, &subkey) || !Cp932ToWide(value.name, &name) || !Cp932ToWide(value.data, &data)) {
+struct WideValue {
+  std::wstring key;  // Software\Classes\...
+  std::wstring name;
+  std::wstring data;
+};
+
+bool Widen(const RegistryValue& value, const std::wstring& program, WideValue* out) {
+  if (!Cp932ToWide(value.key, &out->key) || !Cp932ToWide(value.name, &out->name) ||
+      !Cp932ToWide(value.data, &out->data)) {
     return false;
   }
   const std::wstring mark(std::begin(kProgramMark), std::end(kProgramMark) - 1);
-  for (std::size_t at = data.find(mark); at != std::wstring::npos; at = data.find(mark, at + program.size())) {
-    data.replace(at, mark.size(), program);
+  for (std::size_t at = out->data.find(mark); at != std::wstring::npos; at = out->data.find(mark, at + program.size())) {
+    out->data.replace(at, mark.size(), program);
   }
-  const std::wstring key = L"Software\\Classes\\" + subkey;
-  HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      &handle, nullptr) != ERROR_SUCCESS) {
+  out->key = L"Software\\Classes\\" + out->key;
+  return true;
+}
+
+// True when the machine's classes hold the value exactly: a per-machine installation of this program.
+bool MachineHolds(const WideValue& value) {
+  DWORD bytes = 0;
+  const wchar_t* name = value.name.empty() ? nullptr : value.name.c_str();
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, value.key.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS) {
     return false;
   }
-  const LONG set = RegSetValueExW(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                                  reinterpret_cast<const BYTE*>(data.c_str()),
-                                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, value.key.c_str(), name, RRF_RT_REG_SZ, nullptr, data.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  return value.data == data.data();
+}
+
+bool WriteValue(const WideValue& value) {
+  HKEY handle = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, value.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                      nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG set = RegSetValueExW(handle, value.name.empty() ? nullptr : value.name.c_str(), 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(value.data.c_str()),
+                                  static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(handle);
   return set == ERROR_SUCCESS;
 }
@@ -53,8 +79,17 @@ int ApplyRegistrationWin32(const std::string& script) {
   std::wstring program;
   RegistryValueList values;
   if (!ProgramPath(&program) || RegistryValuesOfScript(script, kProgramMark, &values) != 0) return -1;
-  for (const RegistryValue& value : values) {
-    if (!WriteValue(value, program)) return -1;
+  std::vector<WideValue> wide(values.size());
+  bool machineHoldsAll = true;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!Widen(values[i], program, &wide[i])) return -1;
+    machineHoldsAll = machineHoldsAll && MachineHolds(wide[i]);
+  }
+  // Installed for every user (the MSI): the machine's classes already say all of it, and a copy in the
+  // user's would outlive the uninstallation and shadow the machine's entries.
+  if (machineHoldsAll) return 0;
+  for (const WideValue& value : wide) {
+    if (!WriteValue(value)) return -1;
   }
   return 0;
 }

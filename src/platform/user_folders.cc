@@ -1,5 +1,7 @@
 #include "platform/user_folders.h"
 
+#include <sstream>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shlobj.h>
@@ -10,7 +12,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/text.h"
 #endif

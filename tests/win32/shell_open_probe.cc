@@ -1,14 +1,23 @@
 // Opens a diff file as the shell does on a double click, and reports what the program shows.
 //
 //   shell_open_probe.exe DIFFPATH
+//   shell_open_probe.exe --attach DIFFPATH
 //
 // Follows HKCU\Software\Classes\.kmd to its ProgID and that ProgID's shell\open\command, replaces %1
 // with DIFFPATH, starts exactly that command line, waits for the window that holds the import
 // dialog's path field (control 901) and reads it, the description (902) and the entry list (401) from
 // outside the process. Checks that the ProgID's DefaultIcon names an icon that exists, then closes
-// the program. Prints UTF-8 lines:
+// the program.
 //
-//   progid: ...          command: ...         caption: ...  (the main window's)
+// With --attach it starts nothing: the shell (or a script) has opened the diff already. It waits for
+// a window of any process whose control 901 shows DIFFPATH, reads that dialog as above, follows .kmd
+// in HKEY_CLASSES_ROOT (the classes the shell sees, those of a per-machine installation among them)
+// for the command and the icon, names the program that shows the dialog, and closes it.
+//
+// Prints UTF-8 lines:
+//
+//   progid: ...          command: ...         program: ...  (--attach: the dialog's process)
+//   caption: ...  (the main window's)
 //   path: ...            description: ...     count: N      line: ...  (N times)
 //   icon: PATH,INDEX of COUNT                 closed: yes | terminated
 //
@@ -36,7 +45,7 @@ namespace {
 constexpr int kPathId = 901;
 constexpr int kDescriptionId = 902;
 constexpr int kListId = 401;
-constexpr DWORD kWindowWaitMs = 30000;  // for the dialog to appear
+constexpr DWORD kWindowWaitMs = 30000;  // for the dialog to appear (--attach: with DIFFPATH in it)
 constexpr DWORD kFillWaitMs = 3000;     // for its fields to be filled once it is there
 constexpr DWORD kCloseWaitMs = 20000;   // for the program to end after WM_CLOSE
 constexpr UINT kSendTimeoutMs = 5000;   // per message sent to the other process
@@ -63,19 +72,29 @@ void Fail(const std::wstring& reason) {
   std::fflush(stderr);
 }
 
-// The default value of HKCU\Software\Classes\SUBKEY, a string (RegGetValueW expands a REG_EXPAND_SZ
-// into a REG_SZ, as the shell does). The per-user classes are what a per-user installation writes.
-bool ReadClassDefault(const std::wstring& subkey, std::wstring* value) {
-  const std::wstring key = L"Software\\Classes\\" + subkey;
+// Where the classes are read: HKCU\Software\Classes, what a per-user installation writes, or
+// HKEY_CLASSES_ROOT, what the shell reads.
+struct Classes {
+  HKEY root;
+  std::wstring prefix;  // of every subkey
+  std::wstring name;    // in messages
+};
+
+const Classes kUserClasses{HKEY_CURRENT_USER, L"Software\\Classes\\", L"HKCU\\Software\\Classes\\"};
+const Classes kShellClasses{HKEY_CLASSES_ROOT, L"", L"HKEY_CLASSES_ROOT\\"};
+
+// The default value of a subkey of the classes, a string (RegGetValueW expands a REG_EXPAND_SZ into a
+// REG_SZ, as the shell does).
+bool ReadClassDefault(const Classes& classes, const std::wstring& subkey, std::wstring* value) {
+  const std::wstring key = classes.prefix + subkey;
   const DWORD flags = RRF_RT_REG_SZ;
   DWORD bytes = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+  if (RegGetValueW(classes.root, key.c_str(), nullptr, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
     return false;
   }
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
   bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, flags, nullptr, buffer.data(), &bytes) !=
-      ERROR_SUCCESS) {
+  if (RegGetValueW(classes.root, key.c_str(), nullptr, flags, nullptr, buffer.data(), &bytes) != ERROR_SUCCESS) {
     return false;
   }
   value->assign(buffer.data());
@@ -253,6 +272,42 @@ void CloseProgram(const PROCESS_INFORMATION& process) {
   Print(L"closed", L"terminated");
 }
 
+// Prints what a found dialog of the process shows. False when it could not be read.
+bool PrintDialog(DWORD pid, const Dialog& dialog) {
+  // The fields may be filled just after the dialog is made: give them a moment, but not for ever (a
+  // broken program may leave them empty).
+  std::wstring path;
+  std::vector<std::wstring> lines;
+  const ULONGLONG found = GetTickCount64();
+  for (;;) {
+    const bool read = WindowText(dialog.path, &path) && (dialog.list == nullptr || ListLines(dialog.list, &lines));
+    if (read && !path.empty() && !lines.empty()) break;
+    if (GetTickCount64() - found > kFillWaitMs) break;
+    Sleep(200);
+  }
+  Print(L"caption", MainCaption(pid));
+  if (!WindowText(dialog.path, &path)) {
+    Fail(L"the text of control 901 could not be read");
+    return false;
+  }
+  Print(L"path", path);
+  std::wstring description;
+  if (dialog.description != nullptr && WindowText(dialog.description, &description)) {
+    Print(L"description", description);
+  }
+  if (dialog.list == nullptr) {
+    Fail(L"the dialog has no list 401");
+    return false;
+  }
+  if (!ListLines(dialog.list, &lines)) {
+    Fail(L"the lines of list 401 could not be read");
+    return false;
+  }
+  Print(L"count", std::to_wstring(lines.size()));
+  for (const std::wstring& line : lines) Print(L"line", line);
+  return true;
+}
+
 // Waits for the dialog of the started program and prints what it shows. False when it did not come
 // or could not be read.
 bool ReadDialog(const PROCESS_INFORMATION& process) {
@@ -276,37 +331,86 @@ bool ReadDialog(const PROCESS_INFORMATION& process) {
     }
     Sleep(200);
   }
-  // The fields may be filled just after the dialog is made: give them a moment, but not for ever (a
-  // broken program may leave them empty).
-  std::wstring path;
-  std::vector<std::wstring> lines;
-  const ULONGLONG found = GetTickCount64();
-  for (;;) {
-    const bool read = WindowText(dialog.path, &path) && (dialog.list == nullptr || ListLines(dialog.list, &lines));
-    if (read && !path.empty() && !lines.empty()) break;
-    if (GetTickCount64() - found > kFillWaitMs) break;
+  return PrintDialog(process.dwProcessId, dialog);
+}
+
+// Every top-level window of the desktop.
+BOOL CALLBACK CollectAny(HWND window, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+// The dialog, in any process, whose control 901 shows the path; false when there is none yet. `seen`
+// keeps the text of a control 901 that shows something else, for the report.
+bool FindDialogShowing(const std::wstring& path, DWORD* pid, Dialog* dialog, std::wstring* seen) {
+  std::vector<HWND> tops;
+  EnumWindows(CollectAny, reinterpret_cast<LPARAM>(&tops));
+  for (HWND top : tops) {
+    HWND field = FindControl(top, kPathId);
+    std::wstring text;
+    if (field == nullptr || !WindowText(field, &text)) continue;
+    if (text != path) {
+      if (!text.empty()) *seen = text;
+      continue;
+    }
+    GetWindowThreadProcessId(top, pid);
+    dialog->path = field;
+    dialog->description = FindControl(top, kDescriptionId);
+    dialog->list = FindControl(top, kListId);
+    return true;
+  }
+  return false;
+}
+
+// The full path of a process's program, or empty.
+std::wstring ProgramOf(HANDLE process) {
+  std::vector<wchar_t> buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return std::wstring();
+  return std::wstring(buffer.data(), size);
+}
+
+// The --attach mode: waits for the dialog that shows the path, prints what it shows and its program,
+// and closes that program. False when it did not come or could not be read.
+bool AttachToDialog(const std::wstring& path) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pid = 0;
+  Dialog dialog;
+  std::wstring seen;
+  while (!FindDialogShowing(path, &pid, &dialog, &seen)) {
+    if (GetTickCount64() - start > kWindowWaitMs) {
+      Fail(L"no window shows the path in control 901 after 30 s" +
+           (seen.empty() ? std::wstring() : L"; one shows: " + seen));
+      if (!seen.empty()) Print(L"path", seen);
+      return false;
+    }
     Sleep(200);
   }
-  Print(L"caption", MainCaption(process.dwProcessId));
-  if (!WindowText(dialog.path, &path)) {
-    Fail(L"the text of control 901 could not be read");
+  PROCESS_INFORMATION process{};
+  process.dwProcessId = pid;
+  process.hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  if (process.hProcess == nullptr) {
+    Fail(L"the dialog's process " + std::to_wstring(pid) + L" could not be opened, error " +
+         std::to_wstring(GetLastError()));
     return false;
   }
-  Print(L"path", path);
-  std::wstring description;
-  if (dialog.description != nullptr && WindowText(dialog.description, &description)) {
-    Print(L"description", description);
-  }
-  if (dialog.list == nullptr) {
-    Fail(L"the dialog has no list 401");
+  Print(L"program", ProgramOf(process.hProcess));
+  const bool shown = PrintDialog(pid, dialog);
+  CloseProgram(process);
+  CloseHandle(process.hProcess);
+  return shown;
+}
+
+// Checks the value of the ProgID's DefaultIcon; false with the reason.
+bool CheckTypeIcon(const Classes& classes, const std::wstring& progId, bool haveIcon, const std::wstring& icon) {
+  if (!haveIcon) {
+    Fail(classes.name + progId + L"\\DefaultIcon has no default value");
     return false;
   }
-  if (!ListLines(dialog.list, &lines)) {
-    Fail(L"the lines of list 401 could not be read");
+  if (!CheckIcon(icon)) {
+    Fail(L"DefaultIcon names an icon the file does not hold: " + icon);
     return false;
   }
-  Print(L"count", std::to_wstring(lines.size()));
-  for (const std::wstring& line : lines) Print(L"line", line);
   return true;
 }
 
@@ -315,24 +419,34 @@ bool ReadDialog(const PROCESS_INFORMATION& process) {
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (argc != 2) {
-    Fail(L"usage: shell_open_probe.exe DIFFPATH");
+  const bool attach = argc == 3 && std::wcscmp(argv[1], L"--attach") == 0;
+  if (argc != 2 && !attach) {
+    Fail(L"usage: shell_open_probe.exe [--attach] DIFFPATH");
     return 2;
   }
-  const std::wstring diff = argv[1];
+  const std::wstring diff = argv[argc - 1];
+  const Classes& classes = attach ? kShellClasses : kUserClasses;
 
   std::wstring progId, command, icon;
-  if (!ReadClassDefault(L".kmd", &progId) || progId.empty()) {
-    Fail(L"HKCU\\Software\\Classes\\.kmd has no default value");
+  if (!ReadClassDefault(classes, L".kmd", &progId) || progId.empty()) {
+    Fail(classes.name + L".kmd has no default value");
+    if (attach) AttachToDialog(diff);  // closes the program all the same
     return 1;
   }
   Print(L"progid", progId);
-  if (!ReadClassDefault(progId + L"\\shell\\open\\command", &command)) {
-    Fail(L"HKCU\\Software\\Classes\\" + progId + L"\\shell\\open\\command has no default value");
+  if (!ReadClassDefault(classes, progId + L"\\shell\\open\\command", &command)) {
+    Fail(classes.name + progId + L"\\shell\\open\\command has no default value");
+    if (attach) AttachToDialog(diff);
     return 1;
   }
   Print(L"command", command);
-  const bool haveIcon = ReadClassDefault(progId + L"\\DefaultIcon", &icon);
+  const bool haveIcon = ReadClassDefault(classes, progId + L"\\DefaultIcon", &icon);
+
+  if (attach) {
+    const bool shown = AttachToDialog(diff);
+    const bool iconFound = CheckTypeIcon(classes, progId, haveIcon, icon);
+    return shown && iconFound ? 0 : 1;
+  }
 
   std::wstring line;
   if (!Substitute(command, diff, &line)) {
@@ -356,11 +470,6 @@ int wmain(int argc, wchar_t** argv) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
-  bool iconFound = false;
-  if (!haveIcon) {
-    Fail(L"HKCU\\Software\\Classes\\" + progId + L"\\DefaultIcon has no default value");
-  } else if (!(iconFound = CheckIcon(icon))) {
-    Fail(L"DefaultIcon names an icon the file does not hold: " + icon);
-  }
+  const bool iconFound = CheckTypeIcon(classes, progId, haveIcon, icon);
   return shown && iconFound ? 0 : 1;
 }
