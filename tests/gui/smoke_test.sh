@@ -44,6 +44,18 @@ if command -v xdg-mime >/dev/null && command -v mimetype >/dev/null && command -
 else
   echo "smoke: xdg-mime, mimetype or update-desktop-database missing: association not queried" >&2
 fi
+# The switch -M, apart from its value and joined to it, naming a folder with a space and Japanese: the
+# creation dialog on that directory, and the import dialog with it as the target. The program reports
+# what its fields show (QUARVEL_REPORT_FILE) before it closes.
+menu="$tmp/メニュー 2"
+cp -a "$tmp/new" "$menu"
+QUARVEL_REPORT_FILE=$tmp/create.report xvfb "$quarvel" -M "$menu" || fail "creation mode with -M exited $?"
+grep -qxF "title=Velmo 差分ファイル作成" "$tmp/create.report" || fail "-M DIR did not start the creation mode: $(cat "$tmp/create.report")"
+grep -qxF "menu_dir=$menu/" "$tmp/create.report" || fail "-M DIR: the creation dialog shows another directory: $(cat "$tmp/create.report")"
+QUARVEL_REPORT_FILE=$tmp/import.report xvfb "$quarvel" "-M$menu" "$tmp/update.kmd" || fail "import mode with -M exited $?"
+grep -qxF "diff=$tmp/update.kmd" "$tmp/import.report" || fail "-MDIR FILE: another diff: $(cat "$tmp/import.report")"
+grep -qxF "target=$menu/" "$tmp/import.report" || fail "-MDIR FILE: another target: $(cat "$tmp/import.report")"
+
 version=$(env -u DISPLAY "$quarvel" --version) || fail "--version exited $?"
 [[ $version =~ ^quarvel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
 echo "smoke ok"

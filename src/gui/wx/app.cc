@@ -40,7 +40,11 @@ bool TQuarvelApp::OnInit() {
   SetUiServices(&services_);
   for (int i = 0; i < argc; ++i) utf8Args_.push_back(argv[i].utf8_string());
   for (std::string& arg : utf8Args_) rawArgs_.push_back(arg.data());
-  StoreArguments(argc, rawArgs_.data());
+  // The switches' values become paths of the environment, which are CP932 like every path inside.
+  const CommandLine line = ReadCommandLine(argc, rawArgs_.data());
+  std::vector<const char*> cp932Args;
+  for (const std::string& arg : line.argv) cp932Args.push_back(arg.c_str());
+  StoreArguments(static_cast<int>(cp932Args.size()), cp932Args.data());
   EnvInit();
   return true;
 }

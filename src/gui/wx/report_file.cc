@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogs/load_dlg_layout.h"
+#include "dialogs/make_dlg_layout.h"
 #include "gui/wx/main_window.h"
 
 namespace quarvel {
@@ -18,8 +19,14 @@ namespace {
 std::string Report(MainWindow& window) {
   std::string text = "pid=" + std::to_string(::getpid()) + "\n";
   text += "title=" + window.GetTitle().utf8_string() + "\n";
+  if (window.makeDlg() != nullptr) {
+    if (wxWindow* dir = window.panel()->Control(make_dlg::kMenuDir)) text += "menu_dir=" + dir->GetLabel().utf8_string() + "\n";
+  }
   if (window.loadDlg() == nullptr) return text;
   if (wxWindow* path = window.panel()->Control(load_dlg::kDiffPath)) text += "diff=" + path->GetLabel().utf8_string() + "\n";
+  if (auto* target = dynamic_cast<wxTextCtrl*>(window.panel()->Control(load_dlg::kTarget))) {
+    text += "target=" + target->GetValue().utf8_string() + "\n";
+  }
   if (auto* list = dynamic_cast<wxListBox*>(window.panel()->Control(load_dlg::kCommands))) {
     text += "entries=" + std::to_string(list->GetCount()) + "\n";
   }
