@@ -9,7 +9,7 @@ namespace quarvel {
 
 namespace {
 
-constexpr std::size_t kBlobSize = 2 + 8 + 64;
+constexpr std::size_t kBlobSize = 2 + 8 + 64 + 32;  // with the public key
 constexpr std::size_t kMaxPublisher = 64;
 constexpr std::size_t kMaxChannel = 32;
 constexpr char kCommentHead[] = "quarvel publisher=\"";
@@ -133,6 +133,7 @@ std::string EncodeSignatureRecord(const SignatureRecord& record) {
   std::string out = "ED";
   out.append(reinterpret_cast<const char*>(record.keyId.data()), record.keyId.size());
   out.append(reinterpret_cast<const char*>(record.signature.data()), record.signature.size());
+  out.append(reinterpret_cast<const char*>(record.publicKey.data()), record.publicKey.size());
   AppendU16(out, static_cast<std::uint16_t>(record.trustedComment.size()));
   out += record.trustedComment;
   out.append(reinterpret_cast<const char*>(record.globalSignature.data()), record.globalSignature.size());
@@ -158,6 +159,7 @@ bool DecodeSignatureRecord(const std::string& bytes, SignatureRecord* record) {
   SignatureRecord r;
   std::memcpy(r.keyId.data(), bytes.data() + 2, r.keyId.size());
   std::memcpy(r.signature.data(), bytes.data() + 10, r.signature.size());
+  std::memcpy(r.publicKey.data(), bytes.data() + 74, r.publicKey.size());
   r.trustedComment = bytes.substr(kBlobSize + 2, length);
   std::memcpy(r.globalSignature.data(), bytes.data() + kBlobSize + 2 + length, r.globalSignature.size());
   if (!TrustedCommentFits(r.trustedComment)) return false;

@@ -4,6 +4,8 @@
 //
 // Layout, little-endian, after the seal's footer:
 //   body    "ED", the key id (8 bytes), the Ed25519 signature (64 bytes) of BLAKE2b-512 of the seal
+//           the signer's Ed25519 public key (32 bytes): a reader checks the signature without being
+//           told the key; whether that key is trusted is the reader's own question
 //           u16 L, then L bytes: the trusted comment (see SignedBy)
 //           the global signature (64 bytes): Ed25519 of the signature and the trusted comment
 //   footer  u32 the body's length, u16 version 1, u16 0, "QVSIGN\r\n"
@@ -26,6 +28,7 @@ constexpr std::size_t kMaxTrustedComment = 1024;  // bytes; minisign's own line 
 struct SignatureRecord {
   std::array<std::uint8_t, 8> keyId{};
   std::array<std::uint8_t, 64> signature{};        // of BLAKE2b-512(seal), minisign's prehashed "ED"
+  std::array<std::uint8_t, 32> publicKey{};
   std::string trustedComment;                      // 1..kMaxTrustedComment bytes, no control character
   std::array<std::uint8_t, 64> globalSignature{};  // of signature || trustedComment
 };

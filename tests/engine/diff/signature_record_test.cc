@@ -10,6 +10,7 @@ SignatureRecord Sample(const std::string& comment) {
   for (std::size_t i = 0; i < r.keyId.size(); ++i) r.keyId[i] = static_cast<std::uint8_t>(0xA0 + i);
   for (std::size_t i = 0; i < r.signature.size(); ++i) r.signature[i] = static_cast<std::uint8_t>(i);
   for (std::size_t i = 0; i < r.globalSignature.size(); ++i) r.globalSignature[i] = static_cast<std::uint8_t>(255 - i);
+  for (std::size_t i = 0; i < r.publicKey.size(); ++i) r.publicKey[i] = static_cast<std::uint8_t>(100 + i);
   r.trustedComment = comment;
   return r;
 }
@@ -19,22 +20,23 @@ SignatureRecord Sample(const std::string& comment) {
 TEST(SignatureRecord, DecodesOnlyOneWholeRecord) {
   const SignatureRecord sample = Sample("quarvel publisher=\"x\"");
   const std::string bytes = EncodeSignatureRecord(sample);
-  ASSERT_EQ(bytes.size(), 74 + 2 + sample.trustedComment.size() + 64 + kSignatureFooterSize);
+  ASSERT_EQ(bytes.size(), 74 + 32 + 2 + sample.trustedComment.size() + 64 + kSignatureFooterSize);
   SignatureRecord read;
   ASSERT_TRUE(DecodeSignatureRecord(bytes, &read));
   EXPECT_EQ(read.keyId, sample.keyId);
   EXPECT_EQ(read.signature, sample.signature);
+  EXPECT_EQ(read.publicKey, sample.publicKey);
   EXPECT_EQ(read.trustedComment, sample.trustedComment);
   EXPECT_EQ(read.globalSignature, sample.globalSignature);
 
   for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(DecodeSignatureRecord(bytes.substr(0, n), &read)) << n;
   EXPECT_FALSE(DecodeSignatureRecord(bytes + "x", &read));
   EXPECT_FALSE(DecodeSignatureRecord("x" + bytes, &read));
-  const std::size_t comment = 76, global = comment + sample.trustedComment.size();
+  const std::size_t comment = 74 + 32 + 2, global = comment + sample.trustedComment.size();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     std::string changed = bytes;
     changed[i] = static_cast<char>(changed[i] ^ 0x01);
-    const bool signedBytes = (i >= 2 && i < 74) || (i >= global && i < global + 64);
+    const bool signedBytes = (i >= 2 && i < 74 + 32) || (i >= global && i < global + 64);
     // A comment byte changed to another printable one is still a comment.
     const bool commentText = i >= comment && i < global;
     EXPECT_EQ(DecodeSignatureRecord(changed, &read), signedBytes || commentText) << i;
