@@ -1,6 +1,8 @@
-// Shows each dialog of quarvel on a sample menu directory, one window at a time, then a failed and a
-// completed import over a local change with their messages, for the screenshot script: window N is shown, then DIR/ready-N is written, and the program waits for DIR/shot-N (the
-// script has taken the picture) before it goes on to the next window.
+// Shows each dialog of quarvel on a sample menu directory, one window at a time: the creation dialog
+// with and without a menu directory, a failed and a completed import over a local change with their
+// messages, and the import of a damaged diff. For the screenshot script: window N is shown, then
+// DIR/ready-N is written, and the program waits for DIR/shot-N (the script has taken the picture)
+// before it goes on to the next window.
 #include <wx/wx.h>
 
 #include <dlfcn.h>
@@ -98,7 +100,8 @@ class ShotServices : public WxDialogServices {
   bool* ok_;
 };
 
-int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff, const std::string& target) {
+int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff, const std::string& target,
+        const std::string& damaged) {
   int n = 0;
   bool ok = true;
   ShotServices services(dir, &n, &ok);
@@ -143,6 +146,14 @@ int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff
   }
   main->Destroy();
 
+  // No current menu directory: the field asks for one and the lists stay empty.
+  Env().GL_sys_dir = "";
+  auto* unset = new MainWindow(create, services);
+  unset->Show();
+  ok = Shoot(dir, n++, unset) && ok;
+  unset->Destroy();
+  Env().GL_sys_dir = menuDir;
+
   EntryPlan import;
   import.title = "Velmo \x8D\xB7\x95\xAA\x83t\x83@\x83\x43\x83\x8B\x8E\xE6\x8D\x9E";  // Velmo 差分ファイル取込
   import.dialog = ModeDialog::kImport;
@@ -164,6 +175,14 @@ int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff
   services.shots = {false, true, true};
   load->panel()->Forward(kImport);
   load->Destroy();
+
+  // A damaged diff: its message as the dialog opens, then the dialog with the reason and 読込開始 off.
+  import.diffPath = damaged;
+  services.shots = {true};
+  auto* broken = new MainWindow(import, services);
+  broken->Show();
+  ok = Shoot(dir, n++, broken) && ok;
+  broken->Destroy();
   wxTheApp->ProcessIdle();
   SetUiServices(nullptr);
   return ok ? 0 : 1;
@@ -173,10 +192,13 @@ class ScreenshotApp : public wxApp {
  public:
   bool OnInit() override {
     UseSystemLanguage(locale_);
-    return argc == 5;
+    return argc == 6;
   }
+  // Arguments: the folder of the ready and shot files, the menu directory, the diff file, the directory
+  // to import it into, a damaged copy of the diff.
   int OnRun() override {
-    return Run(argv[1].utf8_string(), argv[2].utf8_string(), argv[3].utf8_string(), argv[4].utf8_string());
+    return Run(argv[1].utf8_string(), argv[2].utf8_string(), argv[3].utf8_string(), argv[4].utf8_string(),
+               argv[5].utf8_string());
   }
 
  private:

@@ -1,6 +1,8 @@
-// Shows each Win32 window of quarvel on a sample menu directory, one at a time, then a failed and a
-// completed import over a local change with their messages, for the screenshot script: window N is shown, then DIR\ready-N is written, and the program waits for DIR\shot-N (the
-// script has taken the picture) before it goes on to the next window.
+// Shows each Win32 window of quarvel on a sample menu directory, one at a time: the creation dialog
+// with and without a menu directory, a failed and a completed import over a local change with their
+// messages, and the import of a damaged diff. For the screenshot script: window N is shown, then
+// DIR\ready-N is written, and the program waits for DIR\shot-N (the script has taken the picture)
+// before it goes on to the next window.
 #include <windows.h>
 
 #include <chrono>
@@ -85,7 +87,8 @@ class ShotServices : public Win32DialogServices {
   }
 };
 
-int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff, const std::string& target) {
+int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff, const std::string& target,
+        const std::string& damaged) {
   int n = 0;
   bool ok = true;
   ShotServices services(dir, &n, &ok);
@@ -124,6 +127,15 @@ int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff
   main.reset();
   PumpFor(100);
 
+  // No current menu directory: the field asks for one and the lists stay empty.
+  Env().GL_sys_dir = "";
+  auto unset = std::make_unique<MainWindow>(create, services);
+  if (!unset->Create(SW_SHOWNORMAL)) return 1;
+  ok = Shoot(dir, n++, unset->window()) && ok;
+  unset.reset();
+  PumpFor(100);
+  Env().GL_sys_dir = menuDir;
+
   EntryPlan import;
   import.title = "Velmo \x8D\xB7\x95\xAA\x83t\x83@\x83\x43\x83\x8B\x8E\xE6\x8D\x9E";  // Velmo 差分ファイル取込
   import.dialog = ModeDialog::kImport;
@@ -145,6 +157,15 @@ int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff
   services.shots = {false, true, true};
   load->dialog()->Forward(kImport);
   load.reset();
+  PumpFor(100);
+
+  // A damaged diff: its message as the dialog opens, then the dialog with the reason and 読込開始 off.
+  import.diffPath = damaged;
+  services.shots = {true};
+  auto broken = std::make_unique<MainWindow>(import, services);
+  if (!broken->Create(SW_SHOWNORMAL)) return 1;
+  ok = Shoot(dir, n++, broken->window()) && ok;
+  broken.reset();
   SetUiServices(nullptr);
   return ok ? 0 : 1;
 }
@@ -153,9 +174,10 @@ int Run(const fs::path& dir, const std::string& menuDir, const std::string& diff
 }  // namespace quarvel
 
 // Arguments: the folder of the ready and shot files, the menu directory, the diff file, the directory
-// to import it into (CP932).
+// to import it into, a damaged copy of the diff (CP932).
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) return 2;
+  if (argc != 6) return 2;
   quarvel::InitDialogControlClasses();
-  return quarvel::Run(argv[1], quarvel::Cp932(argv[2]), quarvel::Cp932(argv[3]), quarvel::Cp932(argv[4]));
+  return quarvel::Run(argv[1], quarvel::Cp932(argv[2]), quarvel::Cp932(argv[3]), quarvel::Cp932(argv[4]),
+                      quarvel::Cp932(argv[5]));
 }

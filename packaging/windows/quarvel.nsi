@@ -49,9 +49,21 @@ BrandingText "${PRODUCT} ${VERSION}"
 !define MUI_ICON "${__FILEDIR__}/../../src/gui/win32/quarvel.ico"
 !define MUI_UNICON "${__FILEDIR__}/../../src/gui/win32/quarvel.ico"
 !define MUI_ABORTWARNING
+; The setup's buttons are 50 dialog units wide, too narrow for "インストール(&I)" in a Japanese system
+; font: they are widened as the window opens (WidenButtons, below).
+!define MUI_CUSTOMFUNCTION_GUIINIT WidenButtons
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.WidenButtons
+!define BUTTON_UNITS 66
+
+; The licence page shows each paragraph of the licence as one line, which the page wraps at its own
+; width: the file's line breaks, made for 80 columns, would break every line again on the narrower
+; page. (Paragraphs are separated by blank lines; the installed LICENSE.txt keeps the original.)
+!tempfile LICENSE_PAGE
+!system `awk 'BEGIN { eol = sprintf("%c%c", 13, 10) } NF { printf "%s%s", (open ? " " : ""), $0; open = 1; next } open { printf "%s%s", eol, eol; open = 0 } END { if (open) printf "%s", eol }' "${LICENSE}" > "${LICENSE_PAGE}"` = 0
 
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE}"
+!delfile "${LICENSE_PAGE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -74,6 +86,62 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${VERSION} s
 
 LangString RegisterFailed ${LANG_ENGLISH} "The .kmd file type could not be registered (quarvel.exe /RegServer returned $0)."
 LangString RegisterFailed ${LANG_JAPANESE} ".kmd ファイルの種類を登録できませんでした (quarvel.exe /RegServer の終了コード $0)。"
+
+; Widens the Back (3), Next (1) and Cancel (2) buttons of the setup's window to BUTTON_UNITS dialog
+; units where they are narrower. Each grows to the left: Cancel keeps its right edge, and the gaps
+; between the buttons stay as they were.
+!macro WidenButtonsFunction PREFIX
+  Function ${PREFIX}WidenButtons
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    Push $7
+    Push $8
+    System::Call "*(i 0, i 0, i ${BUTTON_UNITS}, i 0) p .r0"
+    System::Call "user32::MapDialogRect(p $HWNDPARENT, p r0)"
+    System::Call "*$0(i, i, i .r1, i)"
+    StrCpy $2 0  ; how far the button to the right has moved its left edge
+    !insertmacro WidenButton 2
+    !insertmacro WidenButton 1
+    !insertmacro WidenButton 3
+    System::Free $0
+    Pop $8
+    Pop $7
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+
+; One button of WidenButtons: $0 a RECT, $1 the width wanted in pixels, $2 how far the button to its
+; right moved its left edge (then how far this one moved it).
+!macro WidenButton ID
+  GetDlgItem $3 $HWNDPARENT ${ID}
+  System::Call "user32::GetWindowRect(p r3, p r0)"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r0, i 2)"
+  System::Call "*$0(i .r4, i .r5, i .r6, i .r7)"
+  IntOp $6 $6 - $4  ; its width
+  IntOp $8 $1 - $6  ; how much it grows
+  ${If} $8 < 0
+    StrCpy $8 0
+  ${EndIf}
+  IntOp $6 $6 + $8  ; its new width
+  IntOp $2 $2 + $8  ; its left edge moves by its own growth and that of the buttons to its right
+  IntOp $4 $4 - $2
+  IntOp $7 $7 - $5  ; its height
+  System::Call "user32::SetWindowPos(p r3, p 0, i r4, i r5, i r6, i r7, i 0x14)"  ; SWP_NOZORDER | SWP_NOACTIVATE
+!macroend
+
+!insertmacro WidenButtonsFunction ""
+!insertmacro WidenButtonsFunction "un."
 
 ; Adds the size in bytes of FILE to the variable SUM (left unchanged when FILE cannot be read).
 !macro AddFileSize SUM FILE

@@ -11,8 +11,8 @@ const ControlLayout kControls[] = {
     {kNoId, K::kStatic, "\x83\x66\x83\x42\x83\x8C\x83N\x83g\x83\x8A(&D):", 11, 8, 67, 8, kNoStyle},  // ディレクトリ(&D):
     {kPath, K::kStatic, "", 13, 19, 156, 8, kNoStyle},
     {kDirectories, K::kListBox, "", 13, 30, 101, 98, kNoStyle},
-    {kDriveLabel, K::kStatic, "\x83h\x83\x89\x83\x43\x83u(&V):", 11, 138, 37, 8, kNoStyle},  // ドライブ(&V):
-    {kDrives, K::kComboBox, "", 52, 136, 67, 49, kDropDown},
+    {kDriveLabel, K::kStatic, "\x83h\x83\x89\x83\x43\x83u(&V):", 11, 138, 52, 8, kNoStyle},  // ドライブ(&V):
+    {kDrives, K::kComboBox, "", 64, 136, 56, 49, kDropDown},
     {kAccept, K::kButton, "\x8E\xC0  \x8Ds", 120, 32, 50, 14, kDefaultButton},  // 実  行
     {kCancel, K::kButton, "\x8E\xE6  \x8F\xC1", 120, 49, 50, 14, kNoStyle},      // 取  消
     {kHelp, K::kButton, "\x83w\x83\x8B\x83v(&H)", 120, 66, 50, 14, kNoStyle},    // ヘルプ(&H)

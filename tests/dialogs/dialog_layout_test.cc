@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "dialogs/dialog_controls.h"
 #include "dialogs/directry_layout.h"
@@ -27,6 +29,52 @@ TEST(DialogLayout, IdsAreUniqueAndNoControlReachesPastTheDialogsWidth) {
     EXPECT_NE(FindControl(*layout, 1), nullptr);
     EXPECT_NE(FindControl(*layout, 9), nullptr);
   }
+}
+
+// The width of CP932 text in dialog units as a fixed-pitch Japanese font sets it, the widest a dialog
+// meets (a Japanese system without the resource's face falls back to one): a single byte is half an
+// em, which is the font's average character width and so 4 units; a double-byte character is a full
+// em, 8 units. A "&" before a mnemonic takes no room. The widest line of several.
+int FixedPitchUnits(const std::string& text) {
+  int widest = 0;
+  int line = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      line = 0;
+      continue;
+    }
+    if (c == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    line += lead ? 8 : 4;
+    if (lead) ++i;
+    widest = std::max(widest, line);
+  }
+  return widest;
+}
+
+TEST(DialogLayout, EveryLabelButtonAndTabHoldsItsTextInAFixedPitchFont) {
+  constexpr int kButtonMargin = 6;  // the button's edges and the room inside them
+  constexpr int kTabExtra = 5;      // a tab's padding and edges
+  for (const DialogLayout* layout : kAll) {
+    SCOPED_TRACE(layout->resource);
+    for (std::size_t i = 0; i < layout->count; ++i) {
+      const ControlLayout& c = layout->controls[i];
+      // Sunken statics and fields show what the model gives them at run time.
+      if (!c.text || (c.styles & (kSunken | kHiddenControl))) continue;
+      if (c.kind == ControlKind::kStatic) {
+        EXPECT_LE(FixedPitchUnits(c.text), c.width) << c.id << " " << c.text;
+      } else if (c.kind == ControlKind::kButton) {
+        EXPECT_LE(FixedPitchUnits(c.text) + kButtonMargin, c.width) << c.id << " " << c.text;
+      }
+    }
+  }
+  // The creation dialog's four tabs side by side, without scroll arrows.
+  int tabs = 4;  // the strip's own edges
+  for (int tab = 0; tab < make_dlg::kTabCount; ++tab) tabs += FixedPitchUnits(MakeDlgTabCaption(tab)) + kTabExtra;
+  EXPECT_LE(tabs, FindControl(MakeDlgLayout(), make_dlg::kTabs)->width);
+  // Below the import list, the reason an import cannot start: its line, the cause and the entry.
+  EXPECT_GE(FindControl(LoadDlgLayout(), load_dlg::kReason)->height, 3 * 8);
 }
 
 TEST(DialogLayout, ListStylesAreThoseTheModelsRelyOn) {

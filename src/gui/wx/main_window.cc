@@ -39,20 +39,19 @@ MainWindow::MainWindow(const EntryPlan& plan, WxDialogServices& services)
   if (plan.dialog == ModeDialog::kImport) {
     load_ = std::make_unique<TSabunLoadDlg>(services, plan.diffPath, this);
     panel_ = LoadDlgView(this, *load_);
-    load_->OnInitDialog();
   } else {
     make_ = std::make_unique<TSabunMakeDlg>(services, this);
     panel_ = MakeDlgView(this, *make_);
-    make_->OnInitDialog();
   }
-  panel_->Mirror();
   panel_->beforeEvent = [this] { services_.BeginWork(); };
   panel_->doneEvent = [this] { services_.EndWork(); };
   panel_->afterEvent = [this] { AfterEvent(); };
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnCloseWindow, this);
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
 
-  // The frame shrinks to the dialog, then grows by 30 pixels and moves to the screen's middle.
+  // The frame shrinks to the dialog, then grows by 30 pixels and moves to the screen's middle. That
+  // comes before the dialog's set-up, which may show a message (a diff that cannot be read): the
+  // frame behind it is then already the dialog's size.
   SetClientSize(panel_->GetSize());
   const wxRect r = GetRect();
   const wxRect screen = wxDisplay(0u).GetGeometry();
@@ -60,6 +59,9 @@ MainWindow::MainWindow(const EntryPlan& plan, WxDialogServices& services)
   SetSize(placed.x, placed.y, placed.width, placed.height);
   SetMinSize(GetSize());
   SetMaxSize(GetSize());
+  if (load_ != nullptr) load_->OnInitDialog();
+  if (make_ != nullptr) make_->OnInitDialog();
+  panel_->Mirror();
   // A window manager places a new window by its own rules and may ignore the position it was given:
   // once the window is up it is moved to its place again, which window managers honour.
   Bind(wxEVT_SHOW, [this, placed](wxShowEvent& event) {
