@@ -195,7 +195,7 @@ def journals():
 
 def signatures():
     comment = (b'quarvel publisher="Head office" channel="main" sequence=1765476000 '
-               b'time=2025-12-11T18:00:00Z seal=' + b"00" * 32)
+               b'time=2025-12-11T18:00:00Z key=0001020304050607 seal=' + b"00" * 32)
     body = b"ED" + bytes(range(8)) + bytes(range(64)) + bytes(range(32)) + u16(len(comment)) + comment + bytes(range(64, 128))
     record = body + u32(len(body)) + u16(1) + u16(0) + b"QVSIGN\r\n"
     return {"record.bin": record, "comment.txt": comment, "empty.bin": b""}

@@ -18,7 +18,8 @@ for f in usr/bin/quarvel usr/bin/kmd usr/share/applications/quarvel.desktop usr/
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libwxgtk3.2* && $depends == *libwxbase3.2* && $depends == *libc6* ]] || fail "Depends misses the linked libraries: $depends"
+[[ $depends == *libwxgtk3.2* && $depends == *libwxbase3.2* && $depends == *libc6* && $depends == *libgcrypt20* ]] ||
+  fail "Depends misses the linked libraries: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ $recommends == *bash-completion* ]] || fail "Recommends misses bash-completion: $recommends"
 version=$(dpkg-deb -f "$deb" Version)

@@ -5,9 +5,11 @@ set(QUARVEL_NATIVE_SAMPLE "" CACHE FILEPATH "The native quarvel-sample")
 # The environment tests write the settings file into the Windows directory, which both locales' runs
 # share in the one Wine prefix: they run apart from the rest, one locale at a time.
 # The import's enumerations of every fault, kill and edit point use ASCII names only and take most of
-# the suite's time under Wine: the second locale leaves them to the first.
+# the suite's time under Wine: the second locale leaves them to the first; so does the decryption of a
+# minisign key (seconds of scrypt, and no text of the locale's).
 add_test(NAME win.core COMMAND quarvel_tests --gtest_filter=-EnvTest.*)
-add_test(NAME win.core.ja COMMAND quarvel_tests --gtest_filter=-EnvTest.*:ImportFaultsTest.*:ImportKillTest.*:ImportLiveTest.*)
+add_test(NAME win.core.ja COMMAND quarvel_tests
+         --gtest_filter=-EnvTest.*:ImportFaultsTest.*:ImportKillTest.*:ImportLiveTest.*:MinisignVectors.Decrypts*)
 add_test(NAME win.env COMMAND quarvel_tests --gtest_filter=EnvTest.*)
 add_test(NAME win.env.ja COMMAND quarvel_tests --gtest_filter=EnvTest.*)
 set_tests_properties(win.core win.env PROPERTIES ENVIRONMENT "LANG=C.UTF-8" TIMEOUT 1200)

@@ -23,6 +23,13 @@ int RunAnalyse(const AnalyseArgs& args) {
   if (args.outputGiven) {
     if (const int r = OutputArg(args.output, {args.oldDir, args.menuDir}, &output); r != kExitOk) return r;
   }
+  // The key is read (and its password asked) before the comparison, so that a wrong one costs nothing.
+  DiffSigner signer;
+  if (!args.sign.key.empty()) {
+    if (!args.outputGiven) return Fail(kExitUsage, "--sign signs the diff that -o writes: give -o");
+    if (args.plain) return Fail(kExitUsage, "--sign needs the seal: it cannot go with --plain");
+    if (const int r = LoadSigner(args.sign, &signer); r != kExitOk) return r;
+  }
   SBNdtAry changes;
   ReadFailure failure;
   {
@@ -41,7 +48,9 @@ int RunAnalyse(const AnalyseArgs& args) {
   if (!args.outputGiven) return kExitOk;
   std::fflush(stdout);
   // The old side is each entry's base: an import can then tell a local change from the old state.
-  return WriteDiff(output, current, changes, comment, args.output, WriteOptions{!args.plain, args.plain ? "" : old});
+  WriteOptions options(!args.plain, args.plain ? "" : old);
+  if (!args.sign.key.empty()) options.signer = &signer;
+  return WriteDiff(output, current, changes, comment, args.output, options);
 }
 
 }  // namespace quarvel::kmd

@@ -79,6 +79,12 @@ int RunCreate(const CreateArgs& args) {
   if (const int r = IdleDir(menuDir, args.menuDir, true); r != kExitOk) return r;
   if (const int r = OutputArg(args.output, {args.menuDir}, &output); r != kExitOk) return r;
   if (!FromArg(args.comment, "comment", &comment)) return kExitUsage;
+  // The key is read (and its password asked) before any work, so that a wrong one costs nothing.
+  DiffSigner signer;
+  if (!args.sign.key.empty()) {
+    if (args.plain) return Fail(kExitUsage, "--sign needs the seal: it cannot go with --plain");
+    if (const int r = LoadSigner(args.sign, &signer); r != kExitOk) return r;
+  }
   SBNdtAry changes;
   {
     LibraryLookup libraries;  // closed before the diff is written
@@ -88,7 +94,9 @@ int RunCreate(const CreateArgs& args) {
       changes.push_back(change);
     }
   }
-  if (const int r = WriteDiff(output, menuDir, changes, comment, args.output, WriteOptions{!args.plain, ""}); r != kExitOk) return r;
+  WriteOptions options(!args.plain, "");
+  if (!args.sign.key.empty()) options.signer = &signer;
+  if (const int r = WriteDiff(output, menuDir, changes, comment, args.output, options); r != kExitOk) return r;
   for (const SBNdt& c : changes) std::printf("%s\n", ChangeLine(c).c_str());
   return kExitOk;
 }

@@ -9,6 +9,8 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/recovery_output.h"
+#include "cli/signing.h"
+#include "shell/trust_settings.h"
 #include "engine/import/dir_lock.h"
 #include "engine/import/import_session.h"
 #include "engine/import/undo_writer.h"
@@ -148,7 +150,8 @@ nlohmann::json NamesJson(const StringAry& names) {
 }
 
 // A dry run's account as one JSON object: what it would do, or why it would refuse.
-void PrintPlanJson(const ImportPlan& plan, const SBNdtAry& list, const std::string* refusal, bool forced) {
+void PrintPlanJson(const ImportPlan& plan, const SBNdtAry& list, const std::string* refusal, bool forced,
+                   const ImportSession& session) {
   nlohmann::json out;
   nlohmann::json applied = nlohmann::json::array(), conflicts = nlohmann::json::array();
   for (const int i : plan.bases.applied) applied.push_back(EntryName(list[static_cast<std::size_t>(i)]));
@@ -173,6 +176,8 @@ void PrintPlanJson(const ImportPlan& plan, const SBNdtAry& list, const std::stri
   out["conflicts"] = conflicts;
   out["force"] = forced;  // the conflicts would be imported over
   out["sealed"] = plan.sealed;
+  out["signature"] = SignerJson(session.Signer());
+  out["signature_required"] = session.RequiresSignature();
   std::printf("%s\n", out.dump(2).c_str());
 }
 
@@ -185,6 +190,8 @@ int RunImport(const ImportArgs& args) {
   if (args.json && !args.dryRun) return Fail(kExitUsage, "--json goes with --dry-run");
   if (const int r = DirArg(args.menuDir, "MENU_DIR", &menuDir); r != kExitOk) return r;
   ImportSession session(path);
+  const bool requireSignature = args.requireSignature || ReadTrustSettings().requireSignature;
+  session.Trust(TrustedKeysHere(), requireSignature);
   // Any other fault of the diff is named by the checks below, after an interrupted import is finished.
   const DiffCheck opened = session.Open();
   if (opened.fault == DiffFault::kNotOpened || opened.fault == DiffFault::kNotDiff) {
@@ -228,7 +235,7 @@ int RunImport(const ImportArgs& args) {
     std::string text = Refusal(why, list, args.menuDir) + "; " + state;
     if (why.refusal == ImportRefusal::kConflicts) text += "; kmd import --force imports over them";
     if (args.json) {
-      PrintPlanJson(plan, list, &text, args.force);
+      PrintPlanJson(plan, list, &text, args.force, session);
     } else {
       PrintBaseCheck(plan.bases, list);
     }
@@ -236,12 +243,13 @@ int RunImport(const ImportArgs& args) {
     return Fail(kExitFailed, args.file + ": " + text);
   }
   if (args.json) {
-    PrintPlanJson(plan, list, nullptr, args.force);
+    PrintPlanJson(plan, list, nullptr, args.force, session);
     return kExitOk;
   }
   // Without a seal nothing tells a damaged byte or a local change: the user must know that.
   if (!plan.sealed) Fail(kExitOk, "not sealed: bytes and local changes are not checked");
   PrintBaseCheck(plan.bases, list, args.force);
+  if (session.Signer().trust != SignerTrust::kUnsigned) std::printf("%s\n", SignerLine(session.Signer()).c_str());
   if (args.dryRun) {
     PrintNames("create", plan.creates);
     PrintNames("replace", plan.replaces);

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/fault_text.h"
 #include "cli/output.h"
+#include "cli/signing.h"
 #include "engine/diff/diff_check.h"
 #include "engine/diff/diff_reader.h"
 #include "engine/diff/seal_check.h"
@@ -89,6 +90,7 @@ int RunShow(const ShowArgs& args) {
       entries.push_back(e);
     }
     nlohmann::json out = {{"description", Utf8(description)}, {"sealed", seal.sealed}, {"entries", entries}};
+    out["signature"] = SignerJson(StandingOf(seal, TrustedKeysHere()));
     // Every entry whose bytes differ from the seal, -1 for the header and directory.
     if (seal.sealed) out["damaged"] = damaged;
     std::printf("%s\n", out.dump(2).c_str());
@@ -107,6 +109,7 @@ int RunShow(const ShowArgs& args) {
     }
     if (check.ok() || check.fault == DiffFault::kDigestMismatch) {
       std::printf("seal: %s\n", check.ok() ? SealLine(seal, changes.size()).c_str() : "damaged");
+      std::printf("signature: %s\n", SignerLine(StandingOf(seal, TrustedKeysHere())).c_str());
     }
   }
   // What could be read is shown; a damaged diff still fails, as verify does, so that scripts can tell.
@@ -115,7 +118,8 @@ int RunShow(const ShowArgs& args) {
   return kExitOk;
 }
 
-int RunVerify(const std::string& file) {
+int RunVerify(const VerifyArgs& args) {
+  const std::string& file = args.file;
   if (file.empty()) return Fail(kExitUsage, "FILE must not be empty");
   std::string path;
   if (!FromArg(file, "file name", &path)) return kExitUsage;
@@ -126,8 +130,22 @@ int RunVerify(const std::string& file) {
   DiffCheck check = CheckDiffFile(path, &changes, &description, &blocks, &seal);
   std::vector<int> damaged;
   if (check.ok()) check = Verify(path, blocks, seal, &damaged);
-  if (!check.ok()) return Fail(kExitFailed, file + ": " + CheckText(check, damaged, changes));
+  if (!check.ok()) {
+    if (args.json) {
+      const nlohmann::json out = {{"ok", false}, {"fault", CheckText(check, damaged, changes)}, {"damaged", damaged}};
+      std::printf("%s\n", out.dump(2).c_str());
+    }
+    return Fail(kExitFailed, file + ": " + CheckText(check, damaged, changes));
+  }
+  const SignerStanding signer = StandingOf(seal, TrustedKeysHere());
+  if (args.json) {
+    const nlohmann::json out = {{"ok", true}, {"sealed", seal.sealed}, {"entries", changes.size()},
+                                {"signature", SignerJson(signer)}};
+    std::printf("%s\n", out.dump(2).c_str());
+    return kExitOk;
+  }
   std::printf("%s\n", seal.sealed ? SealLine(seal, changes.size()).c_str() : "ok, not sealed");
+  std::printf("%s\n", SignerLine(signer).c_str());
   return kExitOk;
 }
 

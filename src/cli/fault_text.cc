@@ -20,6 +20,8 @@ const char* DiffFaultText(DiffFault fault) {
     case DiffFault::kTrailingBytes: return "bytes after the last data block are not a valid seal";
     case DiffFault::kSealMismatch: return "the seal does not match the diff's directory";
     case DiffFault::kDigestMismatch: return "bytes differ from the seal (the diff is damaged)";
+    case DiffFault::kSignatureBroken: return "the signature does not match the diff: it was changed after signing, or the signature is forged";
+    case DiffFault::kSignatureNotOurs: return "the signature's trusted comment does not name this diff's seal";
     case DiffFault::kDiffChanged: return "the diff file changed while it was read";
   }
   return "unknown fault";
@@ -50,6 +52,8 @@ const char* RefusalText(ImportRefusal refusal) {
     case ImportRefusal::kLockOfOtherUser: return "a lock file of another user's import is left";
     case ImportRefusal::kLockLinked: return "the lock file QUARVEL.LCK has other names (a hard link)";
     case ImportRefusal::kChangedDuringImport: return "was changed while the import ran; nothing was imported";
+    case ImportRefusal::kNotSigned: return "the diff is not signed, and signatures are required here";
+    case ImportRefusal::kSignerUntrusted: return "the diff is signed by a key that is not trusted here, and signatures are required here";
   }
   return "unknown refusal";
 }
@@ -104,6 +108,7 @@ const char* WriteFaultText(WriteFault fault) {
     case WriteFault::kTooLarge: return "a file or document is larger than a diff's 2 GB limit for one entry";
     case WriteFault::kWriteFailed: return "writing it failed (is the disk full?)";
     case WriteFault::kStopped: return "it was stopped";
+    case WriteFault::kCannotSign: return "it cannot be signed (no seal, or a publisher or channel name that a signature cannot carry)";
   }
   return "failed";
 }

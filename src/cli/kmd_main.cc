@@ -14,6 +14,15 @@ namespace {
 
 using namespace quarvel::kmd;
 
+// --sign and its companions, on a subcommand that writes a diff.
+void AddSignOptions(CLI::App* app, SignArgs* sign) {
+  app->add_option("--sign", sign->key, "sign the diff with this minisign secret key");
+  app->add_option("--publisher", sign->publisher, "the publisher's name in the signature (default: the key file's name)");
+  app->add_option("--channel", sign->channel, "the signature's channel (default main)");
+  app->add_option("--sequence", sign->sequence, "the signature's sequence number (default: the time in seconds)");
+  app->add_option("--password-file", sign->passwordFile, "read the key's password from this file's first line");
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"kmd: carries changes between Velmora menu directories through diff files (.kmd)"};
   app.require_subcommand(1);
@@ -28,6 +37,7 @@ int Run(int argc, char** argv) {
   a->add_option("--comment", analyse.comment, "the diff's description (at most 47 bytes are kept)");
   a->add_flag("--content", analyse.content, "judge files by their bytes, not their stamps");
   a->add_flag("--plain", analyse.plain, "write the diff without its seal (digests and bases), as older writers did");
+  AddSignOptions(a, &analyse.sign);
 
   CreateArgs create;
   CLI::App* c = app.add_subcommand("create", "write a diff file from items picked by hand");
@@ -38,6 +48,7 @@ int Run(int argc, char** argv) {
                 "menu:NAME.SST, lib:NAME.SSD, doc:NAME.SSD/DOCUMENT, common:NAME.SSV or file:NAME")
       ->required();
   c->add_flag("--plain", create.plain, "write the diff without its seal (digests), as older writers did");
+  AddSignOptions(c, &create.sign);
 
   ShowArgs show;
   CLI::App* s = app.add_subcommand("show", "print a diff file's description and directory");
@@ -54,6 +65,8 @@ int Run(int argc, char** argv) {
   i->add_flag("--json", import.json, "with --dry-run: print one JSON object");
   i->add_option("--undo", import.undo,
                 "before the commit, write to this new file (outside MENU_DIR) the diff that reverses the import");
+  i->add_flag("--require-signature", import.requireSignature,
+              "import only a diff signed by a key trusted here (also when the settings require it)");
 
   ListArgs list;
   CLI::App* l = app.add_subcommand("list", "list a menu directory as the creation dialog's tabs do");
@@ -65,9 +78,29 @@ int Run(int argc, char** argv) {
   CLI::App* r = app.add_subcommand("recover", "finish an import that was interrupted in a menu directory");
   r->add_option("MENU_DIR", recover_dir, "the menu directory")->required();
 
-  std::string verify_file;
-  CLI::App* v = app.add_subcommand("verify", "check a diff file's whole structure and, when sealed, its bytes");
-  v->add_option("FILE", verify_file, "the diff file")->required();
+  VerifyArgs verify;
+  CLI::App* v = app.add_subcommand("verify", "check a diff file's whole structure and, when sealed, its bytes and signature");
+  v->add_option("FILE", verify.file, "the diff file")->required();
+  v->add_flag("--json", verify.json, "print one JSON object");
+
+  KeyArgs key;
+  CLI::App* k = app.add_subcommand("key", "make a signing key, trust a publisher's key here, list the trusted keys");
+  k->require_subcommand(1);
+  CLI::App* kg = k->add_subcommand("generate", "make NAME.pub and NAME.key in minisign's formats");
+  kg->add_option("NAME", key.name, "the files' name, without extension")->required();
+  kg->add_flag("--no-password", key.noPassword, "leave the secret key unencrypted");
+  kg->add_option("--password-file", key.passwordFile, "read the password from this file's first line");
+  CLI::App* kt = k->add_subcommand("trust", "trust diffs signed by this public key (NAME.pub, or minisign's)");
+  kt->add_option("PUBLIC_KEY", key.file, "the public key file")->required();
+  kt->add_option("--name", key.trustName, "the name the key is known by here");
+  kt->add_flag("--machine", key.machine, "in the machine's trusted keys instead of the user's");
+  CLI::App* kl = k->add_subcommand("list", "list the keys trusted here (remove a key's line to revoke it)");
+  kl->add_flag("--json", key.json, "print one JSON object");
+
+  SignatureArgs signature;
+  CLI::App* g = app.add_subcommand("signature", "write a signed diff's signature for minisign -V");
+  g->add_option("FILE", signature.file, "the signed diff file")->required();
+  g->add_option("-o", signature.output, "the message file to write; its signature goes to OUTPUT.minisig")->required();
 
   try {
     app.parse(argc, argv);
@@ -82,13 +115,20 @@ int Run(int argc, char** argv) {
   }
   analyse.outputGiven = a->count("-o") > 0;
   import.undoGiven = i->count("--undo") > 0;
+  analyse.sign.sequenceGiven = a->count("--sequence") > 0;
+  create.sign.sequenceGiven = c->count("--sequence") > 0;
   if (a->parsed()) return RunAnalyse(analyse);
   if (c->parsed()) return RunCreate(create);
   if (s->parsed()) return RunShow(show);
   if (i->parsed()) return RunImport(import);
   if (l->parsed()) return RunList(list);
   if (r->parsed()) return RunRecover(recover_dir);
-  return RunVerify(verify_file);
+  if (k->parsed()) {
+    key.action = kg->parsed() ? "generate" : kt->parsed() ? "trust" : "list";
+    return RunKey(key);
+  }
+  if (g->parsed()) return RunSignature(signature);
+  return RunVerify(verify);
 }
 
 }  // namespace

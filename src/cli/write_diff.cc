@@ -4,6 +4,9 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "engine/diff/diff_check.h"
+#include "engine/trust/minisign_text.h"
+
+#include <cstdio>
 
 namespace quarvel::kmd {
 
@@ -21,6 +24,11 @@ int WriteDiff(const std::string& path, const std::string& menuDir, const SBNdtAr
       text += " (entry " + std::to_string(why.entry) + ": " + Utf8(changes[static_cast<std::size_t>(why.entry)].name) + ")";
     }
     return Fail(kExitFailed, text);
+  }
+  if (options.signer != nullptr) {
+    const SignedBy& by = options.signer->by;
+    std::printf("signed by %s (key %s) channel %s sequence %llu\n", by.publisher.c_str(),
+                KeyIdHex(options.signer->keyId).c_str(), by.channel.c_str(), static_cast<unsigned long long>(by.sequence));
   }
   return kExitOk;
 }

@@ -82,6 +82,21 @@ int FileMakeEmpty(const std::string& path) {
 
 int FileRemove(const std::string& path) { return Host().Remove(path); }
 
+int ReadSmallFile(const std::string& path, std::int64_t maxBytes, std::string* bytes) {
+  std::uint32_t attrs = 0;
+  if (Host().GetAttributes(path, &attrs) == kPlatformNotFound) return kPlatformNotFound;
+  const int fd = FileOpenRead(path);
+  if (fd < 0) return -1;
+  const std::int64_t size = Host().Size(fd);
+  bool ok = size >= 0 && size <= maxBytes;
+  if (ok) {
+    bytes->resize(static_cast<std::size_t>(size));
+    ok = FileRead(fd, bytes->data(), bytes->size()) == static_cast<long>(bytes->size());
+  }
+  FileClose(fd);
+  return ok ? 0 : -1;
+}
+
 std::int64_t FileSeek(int fd, std::int64_t offset) {
   const std::int64_t r = Host().Seek(fd, offset);
   if (r != offset) {

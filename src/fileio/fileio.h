@@ -51,6 +51,9 @@ int FileCloseWritten(int fd);
 int FileMakeEmpty(const std::string& path);
 // Deletes the file. Returns 0 or a platform code (kPlatformDenied when access was denied).
 int FileRemove(const std::string& path);
+// Reads a small file whole into `bytes`: 0; kPlatformNotFound when nothing stands under the name; -1
+// when it cannot be read or holds more than `maxBytes`.
+int ReadSmallFile(const std::string& path, std::int64_t maxBytes, std::string* bytes);
 // Moves to an absolute offset. A failure sets FERR_BADDATA and returns -1.
 std::int64_t FileSeek(int fd, std::int64_t offset);
 std::int64_t FileTell(int fd);

@@ -24,6 +24,7 @@ constexpr int kPlatformNotFound = -2;   // the file (or its directory) does not 
 constexpr int kPlatformDenied = -3;     // access denied
 constexpr int kPlatformBusy = -9;       // another process holds the lock
 constexpr int kPlatformUnsupported = -5;  // the host cannot do this here; nothing was done
+constexpr int kPlatformExists = -11;    // a new file was asked for, and something stands under the name
 // Why LockFile will not take over a lock file that it found under the name (and did not make):
 constexpr int kLockNotPlainFile = -6;  // a link, a directory, a FIFO or another non-file has the name
 constexpr int kLockOtherUser = -7;     // the file belongs to another user (POSIX)

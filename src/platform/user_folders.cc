@@ -43,6 +43,25 @@ std::string DocumentsDir() {
   return dir;
 }
 
+std::string UserSettingsDir() {
+  wchar_t buffer[MAX_PATH];
+  if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return "";
+  std::string dir;
+  if (!WideToCp932(buffer, &dir) || dir.empty()) return "";
+  if (dir.back() != '\\') dir += '\\';
+  return dir + "Quarvel\\";
+}
+
+std::string MachineSettingsDir() {
+  wchar_t buffer[MAX_PATH];
+  const UINT n = ::GetWindowsDirectoryW(buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "";
+  std::string dir;
+  if (!WideToCp932(std::wstring(buffer, n), &dir) || dir.empty()) return "";
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
 #else
 
 namespace {
@@ -53,6 +72,23 @@ bool IsDirectory(const std::string& path) {
 }
 
 }  // namespace
+
+std::string UserSettingsDir() {
+  std::string dir;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    dir = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    dir = std::string(home) + "/.config";
+  } else {
+    return "";
+  }
+  std::string cp932;
+  if (!Utf8ToCp932(dir, &cp932) || cp932.empty()) return "";
+  if (cp932.back() != '/') cp932 += '/';
+  return cp932;
+}
+
+std::string MachineSettingsDir() { return "/etc/quarvel/"; }
 
 std::string DocumentsDir() {
   const char* home = std::getenv("HOME");

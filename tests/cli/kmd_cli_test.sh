@@ -140,7 +140,7 @@ case "$case_name" in
   verify)
     "$kmd" analyse "$work/old" "$work/new" -o "$work/d.kmd" >/dev/null
     expect 0 "$kmd" verify "$work/d.kmd"
-    [ "$out" = "sealed, 10 entries verified" ] || fail "verify said: $out"
+    [ "$out" = $'sealed, 10 entries verified\nnot signed' ] || fail "verify said: $out"
     head -c -3 "$work/d.kmd" >"$work/cut.kmd"
     expect 1 "$kmd" verify "$work/cut.kmd"
     one_error_line
@@ -148,7 +148,7 @@ case "$case_name" in
     # Without its seal, a diff cut inside its last block.
     "$kmd" analyse "$work/old" "$work/new" -o "$work/plain.kmd" --plain >/dev/null
     expect 0 "$kmd" verify "$work/plain.kmd"
-    [ "$out" = "ok, not sealed" ] || fail "verify said: $out"
+    [ "$out" = $'ok, not sealed\nnot signed' ] || fail "verify said: $out"
     head -c -3 "$work/plain.kmd" >"$work/cut.kmd"
     expect 1 "$kmd" verify "$work/cut.kmd"
     one_error_line
@@ -169,7 +169,7 @@ case "$case_name" in
       common:PARTS.SSV file:PRICES.CSV >/dev/null
     cmp -s "$work/g.kmd" "$golden" || fail "--plain differs from the writer before the seal"
     expect 0 "$kmd" verify "$golden"
-    [ "$out" = "ok, not sealed" ] || fail "verify of an unsealed diff said: $out"
+    [ "$out" = $'ok, not sealed\nnot signed' ] || fail "verify of an unsealed diff said: $out"
     cp -a "$work/old" "$work/g"
     expect 0 "$kmd" import "$golden" "$work/g"
     contains "$out" "imported 4 of 4 entries"
@@ -178,7 +178,7 @@ case "$case_name" in
     contains "$out" "seal: sealed, 10 entries verified"
     expect 0 "$kmd" create "$work/new" -o "$work/c.kmd" menu:SALES.SST
     expect 0 "$kmd" verify "$work/c.kmd"
-    [ "$out" = "sealed, 1 entry verified" ] || fail "verify of a created diff said: $out"
+    [ "$out" = $'sealed, 1 entry verified\nnot signed' ] || fail "verify of a created diff said: $out"
     # One changed byte inside PRICES.CSV's bytes: named by verify and show, refused by the import.
     offset=$(LC_ALL=C grep -obUa 'pen,120' "$work/d.kmd" | head -1 | cut -d: -f1)
     [ -n "$offset" ] || fail "PRICES.CSV's bytes not found in the diff"
@@ -726,6 +726,90 @@ time.sleep(30)' "$work/target/QUARVEL.LCK" "$work/held" &
     one_error_line
     contains "$err" "another import is running in $work/target"
     kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+    ;;
+  signed)
+    # The settings, the user's trusted keys and the machine's all under the work folder.
+    export XDG_CONFIG_HOME=$work/config
+    mkdir -p "$XDG_CONFIG_HOME"
+    settings() { printf '[Tovlin]\nGL_trusted_keys=%s\n%s' "$work/machine.keys" "${1:-}" >"$XDG_CONFIG_HOME/TOVLIN.INI"; }
+    settings
+    # A key that minisign made signs a diff; anyone checks it with minisign and the public key.
+    minisign -G -W -p "$work/hq.pub" -s "$work/hq.key" >/dev/null 2>&1 || fail "minisign -G failed"
+    expect 0 "$kmd" analyse "$work/old" "$work/new" --ext CSV -o "$work/s.kmd" --sign "$work/hq.key" \
+      --publisher "本社 Head office" --channel menus --sequence 7
+    contains "$out" "signed by 本社 Head office (key "
+    expect 0 "$kmd" verify "$work/s.kmd"
+    contains "$out" "sealed, 10 entries verified"
+    contains "$out" ") channel menus sequence 7, "
+    contains "$out" "; the key is not trusted here"
+    expect 0 "$kmd" signature "$work/s.kmd" -o "$work/seal"
+    expect 0 minisign -Vm "$work/seal" -p "$work/hq.pub"
+    contains "$out" 'quarvel publisher="本社 Head office" channel="menus" sequence=7 time='
+    printf 'x' >>"$work/seal"
+    expect 1 minisign -Vm "$work/seal" -p "$work/hq.pub"
+    # Required signatures: an untrusted key is refused before anything changes, then trusted.
+    cp -a "$work/old" "$work/target"
+    before=$(tree "$work/target")
+    expect 1 "$kmd" import "$work/s.kmd" "$work/target" --require-signature
+    contains "$err" "signed by a key that is not trusted here"
+    [ "$(tree "$work/target")" = "$before" ] || fail "a refused import changed the target"
+    expect 0 "$kmd" key trust "$work/hq.pub" --name "HQ key"
+    expect 0 "$kmd" key list
+    contains "$out" "HQ key"
+    expect 0 "$kmd" import "$work/s.kmd" "$work/target" --require-signature --dry-run --json
+    contains "$out" '"trusted_name": "HQ key"'
+    contains "$out" '"signature_required": true'
+    expect 0 "$kmd" import "$work/s.kmd" "$work/target" --require-signature
+    contains "$out" "trusted here as HQ key"
+    contains "$out" "imported 10 of 10"
+    # The setting requires it too: an unsigned diff is refused, a stripped signature with it.
+    settings 'GL_require_signature=1'
+    "$kmd" analyse "$work/old" "$work/new" --ext CSV -o "$work/u.kmd" >/dev/null
+    cp -a "$work/old" "$work/target2"
+    before=$(tree "$work/target2")
+    expect 1 "$kmd" import "$work/u.kmd" "$work/target2"
+    contains "$err" "the diff is not signed, and signatures are required here"
+    signed_size=$(stat -c %s "$work/s.kmd") unsigned_size=$(stat -c %s "$work/u.kmd")
+    head -c "$unsigned_size" "$work/s.kmd" >"$work/stripped.kmd"
+    expect 1 "$kmd" import "$work/stripped.kmd" "$work/target2"
+    contains "$err" "not signed"
+    [ "$(tree "$work/target2")" = "$before" ] || fail "a refused import changed the target"
+    # A signature cut, or a byte of the record changed: refused by every reader, with or without the policy.
+    settings
+    head -c "$((signed_size - 5))" "$work/s.kmd" >"$work/cut.kmd"
+    expect 1 "$kmd" verify "$work/cut.kmd"
+    expect 1 "$kmd" import "$work/cut.kmd" "$work/target2"
+    cp "$work/s.kmd" "$work/flipped.kmd"
+    printf 'Z' | dd of="$work/flipped.kmd" bs=1 seek="$((signed_size - 30))" conv=notrunc 2>/dev/null
+    expect 1 "$kmd" verify "$work/flipped.kmd"
+    contains "$err" "signature does not match the diff"
+    [ "$(tree "$work/target2")" = "$before" ] || fail "a refused import changed the target"
+    # Revoked by removing its line: untrusted again.
+    : >"$XDG_CONFIG_HOME/quarvel-trusted.keys"
+    expect 0 "$kmd" verify "$work/s.kmd"
+    contains "$out" "the key is not trusted here"
+    # kmd's own keys are minisign's: an unencrypted one, made by kmd, checked by minisign; the machine's list.
+    expect 0 "$kmd" key generate "$work/branch" --no-password
+    contains "$out" "(not encrypted)"
+    expect 1 "$kmd" key generate "$work/branch" --no-password
+    contains "$err" "already exists"
+    [ "$(stat -c %a "$work/branch.key")" = 600 ] || fail "the secret key is readable by others"
+    expect 0 "$kmd" create "$work/new" -o "$work/c.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --sequence 1
+    expect 0 "$kmd" signature "$work/c.kmd" -o "$work/cseal"
+    expect 0 minisign -Vm "$work/cseal" -p "$work/branch.pub"
+    expect 0 "$kmd" key trust "$work/branch.pub" --machine
+    expect 0 "$kmd" verify "$work/c.kmd" --json
+    contains "$out" '"trusted": true'
+    # A trusted-keys line that is not a key is reported, never passed over unseen.
+    echo "not a key" >>"$work/machine.keys"
+    expect 0 "$kmd" verify "$work/c.kmd"
+    contains "$err" "line 2 is not a key"
+    # Usage: --sign with --plain, a channel a signature cannot carry, a key that is not one.
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --plain
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --channel "two words"
+    expect 1 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.pub"
+    contains "$err" "not a minisign secret key"
+    [ ! -e "$work/p.kmd" ] || fail "a refused signature left a diff"
     ;;
   *)
     fail "unknown case $case_name"

@@ -10,6 +10,8 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 wkmd() { wine "$win_kmd" "$@" | tr -d '\r'; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The native kmd's settings and trusted keys: none of the user's running the test.
+export XDG_CONFIG_HOME=$work/config
 
 # The sample pair, with names that mix kana, kanji and Latin letters and a read-only file.
 make_pair() {
@@ -48,9 +50,13 @@ case $case in
     ;;
   native-to-windows)
     make_pair "$sample"
-    "$kmd" analyse "$work/old" "$work/new" --ext CSV,TXT -o "$work/u.kmd" >/dev/null
-    # Sealed here, verified there: the digests of one host are those of the other.
-    case $(wkmd verify "$(winpath "$work/u.kmd")") in "sealed, "*" verified") ;; *) fail "kmd.exe does not verify a native seal" ;; esac
+    # Sealed and signed here, verified there: the digests and the signatures of one host are those of
+    # the other.
+    "$kmd" key generate "$work/hq" --no-password >/dev/null
+    "$kmd" analyse "$work/old" "$work/new" --ext CSV,TXT -o "$work/u.kmd" --sign "$work/hq.key" --sequence 5 >/dev/null
+    verified=$(wkmd verify "$(winpath "$work/u.kmd")")
+    case $verified in "sealed, "*" verified"*"signed by hq (key "*") channel main sequence 5, "*) ;;
+      *) fail "kmd.exe does not verify a native seal and signature: $verified" ;; esac
     cp -a "$work/old" "$work/target"
     wkmd import "$(winpath "$work/u.kmd")" "$(winpath "$work/target")" >/dev/null
     expect_same "native diff, Windows import"
@@ -60,8 +66,15 @@ case $case in
     ;;
   windows-to-native)
     make_pair "$sample"
-    wkmd analyse "$(winpath "$work/old")" "$(winpath "$work/new")" --ext CSV,TXT -o "$(winpath "$work/u.kmd")" >/dev/null
-    case $("$kmd" verify "$work/u.kmd") in "sealed, "*" verified") ;; *) fail "kmd does not verify a seal of kmd.exe" ;; esac
+    wkmd key generate "$(winpath "$work/branch")" --no-password >/dev/null
+    wkmd analyse "$(winpath "$work/old")" "$(winpath "$work/new")" --ext CSV,TXT -o "$(winpath "$work/u.kmd")" \
+      --sign "$(winpath "$work/branch.key")" --channel menus >/dev/null
+    verified=$("$kmd" verify "$work/u.kmd")
+    case $verified in "sealed, "*" verified"*"signed by branch (key "*") channel menus sequence "*) ;;
+      *) fail "kmd does not verify a seal and signature of kmd.exe: $verified" ;; esac
+    # The native key list trusts the key kmd.exe made: the signature is then a trusted one.
+    "$kmd" key trust "$work/branch.pub" --name "branch office" >/dev/null
+    "$kmd" verify "$work/u.kmd" | grep -q "trusted here as branch office" || fail "a kmd.exe key is not trusted natively"
     cp -a "$work/old" "$work/target"
     # A local edit made since is named by the native import, as by any.
     printf 'edited' >>"$work/target/PRICES.CSV"

@@ -108,13 +108,18 @@ BlockFault DiffBuilder::AddDocument(const std::string& library, const std::strin
   return Added(FileErrorFlags == 0 ? BlockFault::kNone : BlockFault::kWriteFailed);
 }
 
-bool DiffBuilder::Finish(std::vector<EntryBase> bases) {
-  bool ok = FileErrorFlags == 0;
+bool DiffBuilder::Finish(std::vector<EntryBase> bases, const DiffSigner* signer) {
+  bool ok = FileErrorFlags == 0 && (signer == nullptr || sealer_ != nullptr);
   if (sealer_ != nullptr) {
-    ok = ok && sealer_->Finish(fd_, std::move(bases));
+    std::string seal, record;
+    ok = ok && sealer_->Finish(fd_, std::move(bases), &seal);
     // Its descriptor of the work file goes before the work file is renamed or removed.
     sealer_->Abandon();
     sealer_.reset();
+    if (ok && signer != nullptr) {
+      ok = SignSeal(seal, *signer, &record);
+      if (ok) FileWrite(fd_, record.data(), record.size());
+    }
   }
   ok = ok && FileErrorFlags == 0 && FileFlush(fd_) == 0;
   const int fd = fd_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/diff/diff_seal.h"
+#include "engine/diff/diff_signature.h"
 #include "engine/diff/seal_writer.h"
 #include "menufiles/library_lookup.h"
 #include "model/records.h"
@@ -42,9 +43,10 @@ class DiffBuilder {
   BlockFault AddEmpty();
   BlockFault AddFile(const std::string& source, const bool* readOnly = nullptr);
   BlockFault AddDocument(const std::string& library, const std::string& member);
-  // Appends the seal with `bases` (one per entry; ignored without a seal), flushes and closes the
-  // work file. False when any of it failed.
-  bool Finish(std::vector<EntryBase> bases);
+  // Appends the seal with `bases` (one per entry; ignored without a seal) and, with a `signer`, the
+  // record that signs it; flushes and closes the work file. False when any of it failed (a signer
+  // without a seal, a signature that could not be made, a write).
+  bool Finish(std::vector<EntryBase> bases, const DiffSigner* signer = nullptr);
   // Puts the finished work file at the path, over whatever stands there (the user's own choice of
   // path, taken as typed). False when it could not; the work file is then removed.
   bool PlaceOver();

@@ -2,6 +2,8 @@
 
 #include "engine/diff/diff_format.h"
 #include "engine/diff/diff_reader.h"
+#include "engine/diff/diff_signature.h"
+#include "fileio/coding.h"
 #include "fileio/fileio.h"
 #include "fileio/work_names.h"
 #include "platform/platform.h"
@@ -10,6 +12,23 @@
 namespace quarvel {
 
 namespace {
+
+// Takes a signature record off the end of a trailer: one ends in the record's magic, with its body's
+// length in its footer. False when the end claims a record that the trailer cannot hold.
+bool SplitSignature(std::string* trailer, std::string* record) {
+  record->clear();
+  const std::size_t n = trailer->size();
+  if (n < sizeof kSignatureMagic ||
+      trailer->compare(n - sizeof kSignatureMagic, sizeof kSignatureMagic, kSignatureMagic, sizeof kSignatureMagic) != 0) {
+    return true;
+  }
+  if (n < kSignatureFooterSize) return false;
+  const std::uint64_t length = std::uint64_t{DecodeU32(trailer->data() + n - kSignatureFooterSize)} + kSignatureFooterSize;
+  if (length > n || length > MaxSignatureRecordSize()) return false;
+  *record = trailer->substr(n - length);
+  trailer->resize(n - length);
+  return true;
+}
 
 bool IsReservedDeviceName(const std::string& name) {
   std::string stem = SjisAsciiUpper(name.substr(0, name.find('.')));
@@ -118,9 +137,13 @@ DiffCheck CheckDiffBlocks(int fd, const SBNdtAry& changes, std::vector<DiffBlock
   if (p != size) {
     // A trailer is bounded, so a file with more after its blocks is refused unread.
     const std::int64_t rest = size - p;
-    if (rest > static_cast<std::int64_t>(MaxSealBodySize() + kSealFooterSize)) return {DiffFault::kTrailingBytes, -1};
+    if (rest > static_cast<std::int64_t>(MaxSealBodySize() + kSealFooterSize + MaxSignatureRecordSize())) {
+      return {DiffFault::kTrailingBytes, -1};
+    }
     std::string bytes(static_cast<std::size_t>(rest), '\0');
     if (FileSeek(fd, p) < 0 || FileRead(fd, bytes.data(), bytes.size()) != rest) return {DiffFault::kNotOpened, -1};
+    std::string record;
+    if (!SplitSignature(&bytes, &record)) return {DiffFault::kTrailingBytes, -1};
     switch (DecodeSeal(bytes, changes.size(), &found.seal)) {
       case SealFault::kNotSeal: return {DiffFault::kTrailingBytes, -1};
       case SealFault::kMismatch: return {DiffFault::kSealMismatch, -1};
@@ -134,6 +157,18 @@ DiffCheck CheckDiffBlocks(int fd, const SBNdtAry& changes, std::vector<DiffBlock
       }
     }
     found.sealed = true;
+    if (!record.empty()) {
+      if (!DecodeSignatureRecord(record, &found.signature)) return {DiffFault::kTrailingBytes, -1};
+      switch (VerifySignedSeal(bytes, found.signature, &found.signer)) {
+        case SignatureVerdict::kGood: break;
+        case SignatureVerdict::kBroken: return {DiffFault::kSignatureBroken, -1};
+        case SignatureVerdict::kNotOurs: return {DiffFault::kSignatureNotOurs, -1};
+        // The crypto library failed: the signature could not be checked, so the diff is not taken.
+        case SignatureVerdict::kHostFailed: return {DiffFault::kSignatureBroken, -1};
+      }
+      found.signedDiff = true;
+    }
+    found.sealBytes = std::move(bytes);
   }
   if (seal != nullptr) *seal = found;
   return {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/diff/diff_seal.h"
+#include "engine/diff/signature_record.h"
 #include "model/records.h"
 
 namespace quarvel {
@@ -28,6 +29,9 @@ enum class DiffFault {
   kTrailingBytes,       // bytes after the last block that are not a valid seal
   kSealMismatch,        // an intact seal that does not match the directory
   kDigestMismatch,      // bytes that differ from the seal's digest (entry -1: the header or directory)
+  kSignatureBroken,     // a signature that is not its key's signature of this seal: changed after signing
+  kSignatureNotOurs,    // a good signature whose trusted comment is not this program's, or names another
+                        // seal or key
   kDiffChanged,         // the diff file was replaced or rewritten while the import read it
 };
 
@@ -66,6 +70,10 @@ struct SealState {
   bool sealed = false;
   std::uint64_t headLength = 0;  // the header and directory: every byte before the first block
   DiffSeal seal;
+  bool signedDiff = false;       // a signature record follows the seal, and it verifies
+  SignatureRecord signature;
+  SignedBy signer;               // what its trusted comment says
+  std::string sealBytes;         // the seal as the file holds it: what the signature signs
 };
 
 // Checks the blocks of an open diff that OpenDiffFile has just read into `changes` (the error word as
@@ -73,8 +81,9 @@ struct SealState {
 // the dialogs is no op of a file and is refused). Fills `blocks`, one per entry, as far as they can be
 // followed. This is the one check of a diff: verify, show, the import and the dialogs all make it, so
 // that none of them takes a diff that another refuses. Bytes after the last block must be one
-// intact seal (DecodeSeal) for as many entries; `seal` (may be null) tells whether there was one and
-// holds it. The digests are not compared here (SealVerifier). Moves the descriptor.
+// intact seal (DecodeSeal) for as many entries, which may be followed by one signature record that
+// verifies under the key it carries (VerifySignedSeal); `seal` (may be null) tells whether there was
+// each and holds them. The block digests are not compared here (SealVerifier). Moves the descriptor.
 DiffCheck CheckDiffBlocks(int fd, const SBNdtAry& changes, std::vector<DiffBlock>* blocks, SealState* seal = nullptr);
 
 // Opens `path` and checks it whole. Fills `changes` and `description` as far as they were read.

@@ -70,6 +70,9 @@ int WriteDiffFile(const std::string& path, const std::string& menuDir, const SBN
       return fail(WriteFault::kBadOp, static_cast<int>(i));
     }
   }
+  if (options.signer != nullptr && (!options.seal || TrustedCommentOf(options.signer->by).empty())) {
+    return fail(WriteFault::kCannotSign, -1);
+  }
   std::vector<EntryBase> bases;
   if (options.seal) bases = ReadBases(options, changes);
   DiffBuilder builder;
@@ -91,7 +94,7 @@ int WriteDiffFile(const std::string& path, const std::string& menuDir, const SBN
     return fail(Fault(f), static_cast<int>(i));
   }
   // The path is the user's, outside any menu directory: taken as typed, never matched by case.
-  if (builder.Finish(std::move(bases)) && builder.PlaceOver()) return 0;
+  if (builder.Finish(std::move(bases), options.signer) && builder.PlaceOver()) return 0;
   return fail(CopyStopRequested() ? WriteFault::kStopped : WriteFault::kWriteFailed, -1);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/diff/diff_signature.h"
 #include "model/records.h"
 
 namespace quarvel {
@@ -21,6 +22,8 @@ enum class WriteFault {
   kTooLarge,        // an entry's bytes are more than the format's 2 GB limit for a block
   kWriteFailed,     // writing, flushing or putting the diff in place failed (a full disk)
   kStopped,         // the user stopped the write (RequestCopyStop)
+  kCannotSign,      // a signature was asked for a diff without a seal, or for a publisher or channel
+                    // that its trusted comment cannot carry
 };
 struct WriteFailure {
   WriteFault fault = WriteFault::kNone;
@@ -38,6 +41,7 @@ struct WriteOptions {
                         // read from there into the seal; empty: the seal records no base
   std::vector<bool> based;  // when not empty, one per entry: only the marked ones take a base (those
                             // of the analysis, not those added by hand after it)
+  const DiffSigner* signer = nullptr;  // signs the seal (the caller's; outlives the write)
 };
 
 // Writes the diff for `changes`, streaming each file or document from `menuDir` (which ends with a

@@ -20,7 +20,7 @@ bool SealWriter::BlockWritten(int fd) {
   return true;
 }
 
-bool SealWriter::Finish(int fd, std::vector<EntryBase> bases) {
+bool SealWriter::Finish(int fd, std::vector<EntryBase> bases, std::string* written) {
   std::vector<Sha256Digest> got;
   const bool digested = end_ >= 0 && digests_->Finish(&got) && got.size() == bases.size() + 1;
   digests_.reset();
@@ -31,6 +31,7 @@ bool SealWriter::Finish(int fd, std::vector<EntryBase> bases) {
   seal.bases = std::move(bases);
   const std::string trailer = EncodeSeal(seal);
   FileWrite(fd, trailer.data(), trailer.size());
+  if (written != nullptr) *written = trailer;
   return FileErrorFlags == 0;
 }
 

@@ -24,7 +24,8 @@ class SealWriter {
   // Appends the trailer with `bases` (one per block) through `fd`. False when a digest could not be
   // taken or the write failed (the file-error word says which). Closes the reading descriptor, so
   // that the work file can be renamed or removed on any host.
-  bool Finish(int fd, std::vector<EntryBase> bases);
+  // `written` (may be null) receives the trailer's bytes, for a signature of them.
+  bool Finish(int fd, std::vector<EntryBase> bases, std::string* written = nullptr);
   // Stops the digests without a trailer (a failed write), closing the reading descriptor.
   void Abandon();
 

@@ -1,5 +1,6 @@
 #include "engine/diff/signature_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -67,27 +68,44 @@ bool ParseUtc(const std::string& text, std::int64_t* t) {
   return UtcText(*t) == text;
 }
 
-std::string Hex(const Sha256Digest& d) {
-  static const char kDigits[] = "0123456789abcdef";
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+template <std::size_t N>
+std::string Hex(const std::array<std::uint8_t, N>& d, const char* digits) {
   std::string out;
   for (const std::uint8_t b : d) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+    out += digits[b >> 4];
+    out += digits[b & 15];
   }
   return out;
 }
 
-bool ParseHex(const std::string& text, Sha256Digest* d) {
-  if (text.size() != 64) return false;
-  for (std::size_t i = 0; i < 32; ++i) {
+// The bytes of exactly 2 N hex digits of `digits`' case.
+template <std::size_t N>
+bool ParseHex(const std::string& text, const char* digits, std::array<std::uint8_t, N>* d) {
+  if (text.size() != 2 * N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
     int v = 0;
     for (const char c : {text[2 * i], text[2 * i + 1]}) {
-      const char* digit = c != '\0' ? std::strchr("0123456789abcdef", c) : nullptr;
+      const char* digit = c != '\0' ? std::strchr(digits, c) : nullptr;
       if (digit == nullptr) return false;
-      v = v * 16 + static_cast<int>(digit - "0123456789abcdef");
+      v = v * 16 + static_cast<int>(digit - digits);
     }
     (*d)[i] = static_cast<std::uint8_t>(v);
   }
+  return true;
+}
+
+// A key id as minisign prints it: its 8 bytes as one little-endian number.
+std::string KeyIdText(std::array<std::uint8_t, 8> id) {
+  std::reverse(id.begin(), id.end());
+  return Hex(id, kUpperHex);
+}
+
+bool ParseKeyId(const std::string& text, std::array<std::uint8_t, 8>* id) {
+  if (!ParseHex(text, kUpperHex, id)) return false;
+  std::reverse(id->begin(), id->end());
   return true;
 }
 
@@ -191,20 +209,21 @@ std::string TrustedCommentOf(const SignedBy& by) {
     return "";
   }
   return kCommentHead + by.publisher + "\" channel=\"" + by.channel + "\" sequence=" + std::to_string(by.sequence) +
-         " time=" + UtcText(by.time) + " seal=" + Hex(by.seal);
+         " time=" + UtcText(by.time) + " key=" + KeyIdText(by.keyId) + " seal=" + Hex(by.seal, kLowerHex);
 }
 
 bool ParseTrustedComment(const std::string& text, SignedBy* by) {
   SignedBy out;
-  std::string sequence, time, seal;
+  std::string sequence, time, key, seal;
   std::size_t at = 0;
   if (!Field(text, &at, kCommentHead, "\" channel=\"", &out.publisher) ||
       !Field(text, &at, "", "\" sequence=", &out.channel) || !Field(text, &at, "", " time=", &sequence) ||
-      !Field(text, &at, "", " seal=", &time) || !Field(text, &at, "", nullptr, &seal)) {
+      !Field(text, &at, "", " key=", &time) || !Field(text, &at, "", " seal=", &key) ||
+      !Field(text, &at, "", nullptr, &seal)) {
     return false;
   }
   if (!PublisherNameFits(out.publisher) || !ChannelNameFits(out.channel) || !ParseDecimal(sequence, &out.sequence) ||
-      !ParseUtc(time, &out.time) || !ParseHex(seal, &out.seal)) {
+      !ParseUtc(time, &out.time) || !ParseKeyId(key, &out.keyId) || !ParseHex(seal, kLowerHex, &out.seal)) {
     return false;
   }
   if (TrustedCommentOf(out) != text) return false;  // one spelling only

@@ -48,15 +48,19 @@ bool TrustedCommentFits(const std::string& text);
 bool DecodeSignatureRecord(const std::string& bytes, SignatureRecord* record);
 
 // What a trusted comment of this program says, as minisign prints it:
-//   quarvel publisher="NAME" channel="CHANNEL" sequence=N time=YYYY-MM-DDTHH:MM:SSZ seal=HEX
+//   quarvel publisher="NAME" channel="CHANNEL" sequence=N time=YYYY-MM-DDTHH:MM:SSZ key=ID seal=HEX
 // NAME: 1..64 bytes of UTF-8 text without '"', '\' or a control character; CHANNEL: 1..32 of
-// A-Z a-z 0-9 . _ -; N: a decimal number without leading zeros; the time in UTC; HEX: the seal's
-// body digest (its footer's), 64 lower-case hex digits.
+// A-Z a-z 0-9 . _ -; N: a decimal number without leading zeros; the time in UTC; ID: the signing
+// key's id as minisign shows it, its 8 bytes as one little-endian number in 16 upper-case hex digits
+// (so that the id, which minisign's own
+// signature leaves unsigned, is signed); HEX: the seal's body digest (its footer's), 64 lower-case
+// hex digits.
 struct SignedBy {
   std::string publisher;
   std::string channel = "main";
   std::uint64_t sequence = 0;
   std::int64_t time = 0;  // seconds since 1970-01-01 UTC
+  std::array<std::uint8_t, 8> keyId{};
   Sha256Digest seal{};
 };
 

@@ -30,6 +30,8 @@ enum class ImportRefusal {
   kLockOfOtherUser,     // a lock file of another user's import is left in the menu directory
   kLockLinked,          // the lock file has other names (a hard link to a file elsewhere)
   kChangedDuringImport, // a file the import moves aside or rebuilds was changed by someone else meanwhile
+  kNotSigned,           // signatures are required here, and the diff has none
+  kSignerUntrusted,     // signatures are required here, and the diff's key is not a trusted one
 };
 
 struct ImportCheck {

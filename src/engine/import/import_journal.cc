@@ -328,20 +328,10 @@ int MarkJournal(int fd, JournalState state) {
 }
 
 int ReadJournal(const std::string& menuDir, ImportJournal* journal) {
-  const std::string path = menuDir + kJournalName;
-  std::uint32_t attrs = 0;
-  if (Host().GetAttributes(path, &attrs) == kPlatformNotFound) return kPlatformNotFound;
-  const int fd = FileOpenRead(path);
-  if (fd < 0) return -1;
-  const std::int64_t size = Host().Size(fd);
   std::string bytes;
-  bool ok = size >= 0 && size <= kMaxJournal;
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(size));
-    ok = FileRead(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  }
-  FileClose(fd);
-  return ok && DecodeJournal(bytes, journal) ? 0 : -1;
+  const int r = ReadSmallFile(menuDir + kJournalName, kMaxJournal, &bytes);
+  if (r == kPlatformNotFound) return r;
+  return r == 0 && DecodeJournal(bytes, journal) ? 0 : -1;
 }
 
 int RemoveJournal(const std::string& menuDir, int fd) {

@@ -7,6 +7,16 @@ namespace quarvel {
 
 ImportSession::ImportSession(std::string diffPath) : diffPath_(std::move(diffPath)) {}
 
+void ImportSession::Trust(TrustedKeyList keys, bool requireSignature) {
+  keys_ = std::move(keys);
+  requireSignature_ = requireSignature;
+}
+
+ImportRefusal ImportSession::PolicyRefusal() const {
+  if (PolicyTakes(signer_, requireSignature_)) return ImportRefusal::kNone;
+  return signer_.trust == SignerTrust::kUnsigned ? ImportRefusal::kNotSigned : ImportRefusal::kSignerUntrusted;
+}
+
 DiffCheck ImportSession::Open() {
   entries_.clear();
   description_.clear();
@@ -14,6 +24,7 @@ DiffCheck ImportSession::Open() {
   SealState seal;
   DiffCheck check = CheckDiffFile(diffPath_, &entries_, &description_, nullptr, &seal);
   sealed_ = seal.sealed;
+  signer_ = check.ok() ? StandingOf(seal, keys_) : SignerStanding{};
   // A diff that changed while it was read is named as such; a fault of its own is named first.
   if (check.ok() && (!seen_.present || !StillAsSeen(diffPath_, seen_))) check = {DiffFault::kDiffChanged, -1};
   return check;
@@ -40,6 +51,10 @@ ImportOptions ImportSession::Options() const {
 }
 
 int ImportSession::Plan(const std::string& menuDir, bool verify, ImportPlan* plan, ImportCheck* why) const {
+  if (const ImportRefusal refusal = PolicyRefusal(); refusal != ImportRefusal::kNone) {
+    *why = {refusal, -1};
+    return -1;
+  }
   return PlanImport(diffPath_, menuDir, entries_, plan, why, Options(), verify);
 }
 
@@ -49,6 +64,11 @@ int ImportSession::PlanUndoFile(const std::string& menuDir, UndoPlan* undo, Undo
 }
 
 int ImportSession::Import(const std::string& menuDir, const std::string& undoPath, ImportReport* report) const {
+  if (const ImportRefusal refusal = PolicyRefusal(); refusal != ImportRefusal::kNone) {
+    *report = {};
+    report->check = {refusal, -1};
+    return -1;
+  }
   return ImportDiff(nullptr, diffPath_, menuDir, entries_, report, undoPath, Options());
 }
 

@@ -13,6 +13,7 @@
 #include "engine/import/live_files.h"
 #include "engine/import/recovery.h"
 #include "engine/import/undo_plan.h"
+#include "engine/trust/signer_trust.h"
 #include "model/records.h"
 
 namespace quarvel {
@@ -33,6 +34,10 @@ class ImportSession {
  public:
   explicit ImportSession(std::string diffPath);
 
+  // The keys trusted here, and whether only a diff signed by one of them may be imported: Plan and
+  // Import then refuse any other first (kNotSigned, kSignerUntrusted). Given before Open.
+  void Trust(TrustedKeyList keys, bool requireSignature);
+
   // Reads the diff's description and directory and checks the whole file as the import will
   // (CheckDiffFile), after taking its identity: a diff replaced or changed while it was read is
   // kDiffChanged. The entries are kept as far as they were read, whatever the result.
@@ -41,6 +46,9 @@ class ImportSession {
   const std::string& DiffPath() const { return diffPath_; }
   const std::string& Description() const { return description_; }
   bool Sealed() const { return sealed_; }
+  // Who signed the diff, and whether that key is trusted here (after Open).
+  const SignerStanding& Signer() const { return signer_; }
+  bool RequiresSignature() const { return requireSignature_; }
   // The diff's entries; a front end marks those the user leaves out with kOpExcluded.
   SBNdtAry& Entries() { return entries_; }
   const SBNdtAry& Entries() const { return entries_; }
@@ -75,8 +83,13 @@ class ImportSession {
   bool sealed_ = false;
   SeenFile seen_;  // the diff as its entries were read
   bool force_ = false;
+  TrustedKeyList keys_;
+  bool requireSignature_ = false;
+  SignerStanding signer_;
 
   ImportOptions Options() const;
+  // The policy's refusal of this diff, or kNone.
+  ImportRefusal PolicyRefusal() const;
 };
 
 }  // namespace quarvel

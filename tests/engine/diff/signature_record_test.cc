@@ -61,7 +61,9 @@ TEST(SignatureRecord, TheTrustedCommentHasOneSpelling) {
   const std::string text = TrustedCommentOf(by);
   EXPECT_EQ(text.rfind("quarvel publisher=\"\xE6\x9C\xAC\xE7\xA4\xBE Head office\" channel=\"branch-menus.2026\" s", 0), 0u)
       << text;
-  EXPECT_NE(text.find(" sequence=1765476000 time=2025-12-11T18:00:00Z seal=00070e15"), std::string::npos) << text;
+  EXPECT_NE(text.find(" sequence=1765476000 time=2025-12-11T18:00:00Z key=0000000000000000 seal=00070e15"),
+            std::string::npos)
+      << text;
   SignedBy read;
   ASSERT_TRUE(ParseTrustedComment(text, &read));
   EXPECT_EQ(read.publisher, by.publisher);
@@ -69,6 +71,7 @@ TEST(SignatureRecord, TheTrustedCommentHasOneSpelling) {
   EXPECT_EQ(read.sequence, by.sequence);
   EXPECT_EQ(read.time, by.time);
   EXPECT_EQ(read.seal, by.seal);
+  EXPECT_EQ(read.keyId, by.keyId);
 
   // The edges of each field.
   for (const std::int64_t t : {std::int64_t{0}, std::int64_t{951782400} /* 2000-02-29 */, std::int64_t{253402300799}}) {
@@ -107,7 +110,8 @@ TEST(SignatureRecord, TheTrustedCommentHasOneSpelling) {
       {"T00:00:00Z", "T00:00:60Z"},    {"1970-01-01", "1970-02-30"},   {"T00:00:00Z", "T00:00:00"},
       {"1970-01-01T", "1970-1-01T"},   {"channel=\"main\"", "channel=\"main\" "},
       {"quarvel ", "Quarvel "},        {" time=", "  time="},          {seal, seal.substr(0, seal.size() - 1)},
-      {seal, seal + "0"},              {"seal=00", "seal=0A"},
+      {seal, seal + "0"},              {"seal=00", "seal=0A"},         {"key=00", "key=0a"},
+      {"key=0000000000000000", "key=000000000000000"},
   };
   for (const auto& e : edits) {
     std::string text = good;

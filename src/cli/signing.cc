@@ -1,0 +1,130 @@
+#include "cli/signing.h"
+
+#include <ctime>
+
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "engine/trust/minisign_secret_key.h"
+#include "fileio/fileio.h"
+#include "platform/password_prompt.h"
+#include "platform/platform.h"
+#include "shell/paths.h"
+#include "shell/trust_settings.h"
+
+namespace quarvel::kmd {
+
+namespace {
+
+constexpr std::int64_t kMaxKeyFile = 4096;
+
+std::string UtcDate(std::int64_t t) {
+  const std::time_t when = static_cast<std::time_t>(t);
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &when);
+#else
+  gmtime_r(&when, &parts);
+#endif
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return text;
+}
+
+// The key file's name without its directory and extension, as the publisher's default name.
+std::string KeyStem(const std::string& path) {
+  std::string name = NamePart(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+int ReadPassword(const std::string& file, const std::string& prompt, std::string* password) {
+  if (file.empty()) {
+    if (!ReadPasswordFromTerminal(prompt, password)) {
+      return Fail(kExitUsage, "a password is needed and there is no terminal to type it: use --password-file");
+    }
+    return kExitOk;
+  }
+  std::string path, text;
+  if (!FromArg(file, "password file", &path)) return kExitUsage;
+  if (ReadSmallFile(path, kMaxKeyFile, &text) != 0) return Fail(kExitFailed, "cannot read the password file " + file);
+  const std::size_t end = text.find_first_of("\r\n");
+  *password = text.substr(0, end);
+  WipeBytes(text.data(), text.size());
+  return kExitOk;
+}
+
+int LoadSigner(const SignArgs& args, DiffSigner* signer) {
+  std::string path, text;
+  if (!FromArg(args.key, "key file", &path)) return kExitUsage;
+  if (ReadSmallFile(path, kMaxKeyFile, &text) != 0) return Fail(kExitFailed, "cannot read the secret key " + args.key);
+  bool encrypted = false;
+  if (ProbeMinisignSecretKey(text, &encrypted) != SecretKeyFault::kNone) {
+    return Fail(kExitFailed, args.key + ": not a minisign secret key");
+  }
+  std::string password;
+  if (encrypted) {
+    if (const int r = ReadPassword(args.passwordFile, "Password for " + args.key + ": ", &password); r != kExitOk) return r;
+  }
+  MinisignSecretKey key;
+  const SecretKeyFault fault = ReadMinisignSecretKey(text, encrypted ? &password : nullptr, &key);
+  WipeBytes(password.data(), password.size());
+  switch (fault) {
+    case SecretKeyFault::kNone: break;
+    case SecretKeyFault::kChecksumMismatch: return Fail(kExitFailed, args.key + ": wrong password (or a damaged key)");
+    case SecretKeyFault::kKdfTooCostly: return Fail(kExitFailed, args.key + ": its key derivation asks for more than this machine gives");
+    default: return Fail(kExitFailed, args.key + ": not a usable minisign secret key");
+  }
+  std::string publisher = args.publisher.empty() ? Utf8(KeyStem(path)) : args.publisher;
+  signer->keyId = key.id;
+  signer->seed = key.seed;
+  signer->publicKey = key.publicKey;
+  signer->by.publisher = publisher;
+  signer->by.channel = args.channel;
+  signer->by.time = static_cast<std::int64_t>(std::time(nullptr));
+  signer->by.sequence = args.sequenceGiven ? args.sequence : static_cast<std::uint64_t>(signer->by.time);
+  if (!PublisherNameFits(publisher)) {
+    return Fail(kExitUsage, "the publisher's name must be 1 to 64 bytes, without quotes, backslashes or control characters");
+  }
+  if (!ChannelNameFits(args.channel)) {
+    return Fail(kExitUsage, "a channel's name is 1 to 32 of the letters A-Z, a-z, the digits and . _ -");
+  }
+  return kExitOk;
+}
+
+TrustedKeyList TrustedKeysHere() {
+  const TrustSettings settings = ReadTrustSettings();
+  std::vector<KeysFileProblem> problems;
+  TrustedKeyList keys = ReadTrustedKeyFiles({settings.userKeys, settings.machineKeys}, &problems);
+  for (const KeysFileProblem& p : problems) {
+    if (p.unreadable) {
+      Fail(kExitOk, "warning: the trusted keys " + Utf8(p.path) + " cannot be read; no key of it is trusted");
+      continue;
+    }
+    for (const int line : p.badLines) {
+      Fail(kExitOk, "warning: " + Utf8(p.path) + " line " + std::to_string(line) + " is not a key; it trusts nothing");
+    }
+  }
+  return keys;
+}
+
+std::string SignerLine(const SignerStanding& s) {
+  if (s.trust == SignerTrust::kUnsigned) return "not signed";
+  std::string line = "signed by " + s.by.publisher + " (key " + KeyIdHex(s.key.id) + ") channel " + s.by.channel +
+                     " sequence " + std::to_string(s.by.sequence) + ", " + UtcDate(s.by.time);
+  if (s.trust == SignerTrust::kTrusted) return line + "; trusted here as " + s.trustedName;
+  return line + "; the key is not trusted here";
+}
+
+nlohmann::json SignerJson(const SignerStanding& s) {
+  if (s.trust == SignerTrust::kUnsigned) return {{"signed", false}};
+  nlohmann::json j = {{"signed", true},         {"publisher", s.by.publisher}, {"key_id", KeyIdHex(s.key.id)},
+                      {"channel", s.by.channel}, {"sequence", s.by.sequence},   {"time", UtcDate(s.by.time)},
+                      {"trusted", s.trust == SignerTrust::kTrusted}};
+  if (s.trust == SignerTrust::kTrusted) j["trusted_name"] = s.trustedName;
+  return j;
+}
+
+}  // namespace quarvel::kmd
