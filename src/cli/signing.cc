@@ -5,10 +5,10 @@
 #include "cli/arguments.h"
 #include "cli/output.h"
 #include "engine/trust/minisign_secret_key.h"
+#include "engine/trust/signer_from_key.h"
 #include "fileio/fileio.h"
 #include "platform/password_prompt.h"
 #include "platform/platform.h"
-#include "shell/paths.h"
 #include "shell/trust_settings.h"
 
 namespace quarvel::kmd {
@@ -17,26 +17,6 @@ namespace {
 
 constexpr std::int64_t kMaxKeyFile = 4096;
 
-std::string UtcDate(std::int64_t t) {
-  const std::time_t when = static_cast<std::time_t>(t);
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &when);
-#else
-  gmtime_r(&when, &parts);
-#endif
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
-  return text;
-}
-
-// The key file's name without its directory and extension, as the publisher's default name.
-std::string KeyStem(const std::string& path) {
-  std::string name = NamePart(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
 
 }  // namespace
 
@@ -77,21 +57,19 @@ int LoadSigner(const SignArgs& args, DiffSigner* signer) {
     case SecretKeyFault::kKdfTooCostly: return Fail(kExitFailed, args.key + ": its key derivation asks for more than this machine gives");
     default: return Fail(kExitFailed, args.key + ": not a usable minisign secret key");
   }
-  std::string publisher = args.publisher.empty() ? Utf8(KeyStem(path)) : args.publisher;
-  signer->keyId = key.id;
-  signer->seed = key.seed;
-  signer->publicKey = key.publicKey;
-  signer->by.publisher = publisher;
-  signer->by.channel = args.channel;
-  signer->by.time = static_cast<std::int64_t>(std::time(nullptr));
-  signer->by.sequence = args.sequenceGiven ? args.sequence : static_cast<std::uint64_t>(signer->by.time);
-  if (!PublisherNameFits(publisher)) {
-    return Fail(kExitUsage, "the publisher's name must be 1 to 64 bytes, without quotes, backslashes or control characters");
+  SignerChoice choice;
+  choice.publisher = args.publisher;
+  choice.channel = args.channel;
+  choice.sequence = args.sequence;
+  choice.sequenceGiven = args.sequenceGiven;
+  switch (SignerFromKey(key, path, choice, static_cast<std::int64_t>(std::time(nullptr)), signer)) {
+    case SignerFault::kNone: return kExitOk;
+    case SignerFault::kPublisherName:
+      return Fail(kExitUsage, "the publisher's name must be 1 to 64 bytes, without quotes, backslashes or control characters");
+    case SignerFault::kChannelName:
+      return Fail(kExitUsage, "a channel's name is 1 to 32 of the letters A-Z, a-z, the digits and . _ -");
   }
-  if (!ChannelNameFits(args.channel)) {
-    return Fail(kExitUsage, "a channel's name is 1 to 32 of the letters A-Z, a-z, the digits and . _ -");
-  }
-  return kExitOk;
+  return kExitFailed;
 }
 
 TrustedKeyList TrustedKeysHere() {
@@ -113,7 +91,7 @@ TrustedKeyList TrustedKeysHere() {
 std::string SignerLine(const SignerStanding& s) {
   if (s.trust == SignerTrust::kUnsigned) return "not signed";
   std::string line = "signed by " + s.by.publisher + " (key " + KeyIdHex(s.key.id) + ") channel " + s.by.channel +
-                     " sequence " + std::to_string(s.by.sequence) + ", " + UtcDate(s.by.time);
+                     " sequence " + std::to_string(s.by.sequence) + ", " + SigningTimeText(s.by.time);
   if (s.trust == SignerTrust::kTrusted) return line + "; trusted here as " + s.trustedName;
   return line + "; the key is not trusted here";
 }
@@ -121,7 +99,7 @@ std::string SignerLine(const SignerStanding& s) {
 nlohmann::json SignerJson(const SignerStanding& s) {
   if (s.trust == SignerTrust::kUnsigned) return {{"signed", false}};
   nlohmann::json j = {{"signed", true},         {"publisher", s.by.publisher}, {"key_id", KeyIdHex(s.key.id)},
-                      {"channel", s.by.channel}, {"sequence", s.by.sequence},   {"time", UtcDate(s.by.time)},
+                      {"channel", s.by.channel}, {"sequence", s.by.sequence},   {"time", SigningTimeText(s.by.time)},
                       {"trusted", s.trust == SignerTrust::kTrusted}};
   if (s.trust == SignerTrust::kTrusted) j["trusted_name"] = s.trustedName;
   return j;

@@ -1,5 +1,6 @@
 #include "dialogs/dialog_controls.h"
 
+#include "platform/signing_crypto.h"
 #include "platform/text.h"
 
 namespace quarvel {
@@ -31,6 +32,14 @@ DialogControls::DialogControls(const DialogLayout& layout) {
       lists_.emplace(c.id, ListControl((c.styles & kSorted) != 0, (c.styles & kMultipleSelection) != 0));
     }
   }
+}
+
+void DialogControls::WipeText(int id) {
+  std::string& text = Mutable(id).text;
+  // Over the whole buffer: a longer text held before may have left bytes past the present end.
+  text.resize(text.capacity());
+  WipeBytes(text.data(), text.size());
+  text.clear();
 }
 
 const ListControl& DialogControls::List(int id) const {

@@ -29,6 +29,9 @@ class DialogControls {
   const ListControl& List(int id) const;
 
   void SetText(int id, const std::string& text) { Mutable(id).text = text; }
+  // Empties the control's text after overwriting its bytes, so that what it held (a password) stays
+  // nowhere in memory that the model owned.
+  void WipeText(int id);
   void Show(int id, bool visible) { Mutable(id).visible = visible; }
   void Enable(int id, bool enabled) { Mutable(id).enabled = enabled; }
   // Limits what the user can type or paste into an edit to `bytes` bytes of CP932 (0: no limit). The

@@ -17,6 +17,7 @@ constexpr unsigned kDropDown = 1u << 4;           // a combo box with an edit fi
 constexpr unsigned kDefaultButton = 1u << 5;
 constexpr unsigned kCentered = 1u << 6;           // a static whose text is centred
 constexpr unsigned kHiddenControl = 1u << 7;      // exists for the platform only, never shown
+constexpr unsigned kPassword = 1u << 8;           // an edit that shows a mark for each character typed
 
 constexpr int kNoId = -1;  // a label that no code addresses
 

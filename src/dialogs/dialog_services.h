@@ -12,6 +12,7 @@
 namespace quarvel {
 
 class TSabunKaisekiDlg;
+class TPasswordDlg;
 
 // Options of the platform's file-open and file-save dialogs.
 struct FileDialogRequest {
@@ -39,6 +40,9 @@ class DialogServices : public UiServices {
   // Runs the analysis dialog modally over `dialog`; returns the outcome it closed with (kIdOk or
   // kIdCancel).
   virtual int RunAnalysisDialog(TSabunKaisekiDlg& dialog) = 0;
+  // Runs the password dialog modally over `dialog`; returns the outcome it closed with (kIdOk or
+  // kIdCancel).
+  virtual int RunPasswordDialog(TPasswordDlg& dialog) = 0;
   // Shows the wait cursor until the matching EndWaitCursor, which restores the previous one.
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;

@@ -4,12 +4,14 @@
 #include "dialogs/copy_estimate.h"
 #include "dialogs/failure_causes.h"
 #include "dialogs/load_dlg_layout.h"
+#include "dialogs/signer_text.h"
 #include "engine/import/import_session.h"
 #include "fileio/fileio.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "shell/env.h"
 #include "shell/paths.h"
+#include "shell/trust_settings.h"
 
 namespace quarvel {
 
@@ -139,11 +141,23 @@ TSabunLoadDlg::TSabunLoadDlg(DialogServices& services, std::string diffPath, voi
     : services_(services), window_(window), controls_(LoadDlgLayout()), session_(std::move(diffPath)) {}
 
 void TSabunLoadDlg::OnInitDialog() {
+  // The keys trusted here and whether signatures are required, before the diff is read; a keys file
+  // that could not be read whole is named, never passed over unseen.
+  const TrustSettings settings = ReadTrustSettings();
+  std::vector<KeysFileProblem> problems;
+  session_.Trust(ReadTrustedKeyFiles({settings.userKeys, settings.machineKeys}, &problems), settings.requireSignature);
   // The whole file is checked as the import checks it: a diff that it would refuse says so now, and
   // shows what could be read of it, with no way to start.
-  const DiffCheck check = session_.Open();
+  ImportCheck check = session_.Open();
   controls_.SetText(kDiffPath, session_.DiffPath());
   controls_.SetText(kDescription, session_.Description());
+  controls_.SetText(kSigner, check.ok() ? SignerField(session_.Signer()) : "");
+  if (!problems.empty()) DialogMessage(services_, window_, KeysFileMessage(problems), "", kMbOk);
+  // Where signatures are required, a diff that no trusted key signed cannot start either.
+  if (check.ok() && !PolicyTakes(session_.Signer(), session_.RequiresSignature())) {
+    check.refusal = session_.Signer().trust == SignerTrust::kUnsigned ? ImportRefusal::kNotSigned
+                                                                      : ImportRefusal::kSignerUntrusted;
+  }
   // Without a current menu directory the field stays empty, and 読込開始 asks for one.
   std::string target = MenuPath("", "");
   if (!target.empty()) AddTrailingSeparator(target);
@@ -151,11 +165,16 @@ void TSabunLoadDlg::OnInitDialog() {
   controls_.SetText(kReason, "");
   OnTakeBack();
   if (!check.ok()) {
-    // The reason stays on screen for as long as 読込開始 stays disabled.
+    // The reason stays on screen for as long as 読込開始 stays disabled. A diff refused by the policy
+    // was read well: its reason alone says why.
     const std::string cause = DiffFaultCause(check, Commands());
+    const bool read = check.fault == DiffFault::kNone;
     controls_.Enable(kImport, false);
-    controls_.SetText(kReason, std::string(kCannotRead) + "\n" + cause);
-    DialogMessage(services_, window_, std::string(kCannotRead) + "\n" + session_.DiffPath() + "\n" + cause, "", kMbOk);
+    controls_.SetText(kReason, read ? cause : std::string(kCannotRead) + "\n" + cause);
+    DialogMessage(services_, window_,
+                  read ? session_.DiffPath() + "\n" + cause
+                       : std::string(kCannotRead) + "\n" + session_.DiffPath() + "\n" + cause,
+                  "", kMbOk);
   }
 }
 
@@ -206,7 +225,8 @@ void TSabunLoadDlg::OnImport() {
                     kConfirmCaption, kMbOkCancel | kMbDefButton2) != kIdOk) {
     return;
   }
-  std::string confirm = std::string(kConfirm) + "\n\n" + kTargetLine + target + LeftOutLine(Commands());
+  std::string confirm = std::string(kConfirm) + "\n\n" + kTargetLine + target + LeftOutLine(Commands()) + "\n" +
+                        SignerLine(session_.Signer());
   // Without a seal nothing tells a damaged byte or a local change: the user must know that.
   if (!session_.Sealed()) confirm += std::string("\n\n") + kNotSealed;
   if (DialogMessage(services_, window_, confirm, kConfirmCaption, kMbOkCancel) != kIdOk) return;

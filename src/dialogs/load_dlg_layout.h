@@ -15,6 +15,7 @@ constexpr int kLeaveOut = 201;
 constexpr int kTakeBack = 202;
 constexpr int kCommands = 401;
 constexpr int kReason = 903;  // why the import cannot start, while it cannot
+constexpr int kSigner = 904;  // who signed the diff, and whether the key is trusted here
 constexpr int kImport = 1;
 constexpr int kCancel = 2;
 constexpr int kHelp = 9;

@@ -7,6 +7,7 @@
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/make_dlg_layout.h"
 #include "dialogs/read_failure_message.h"
+#include "dialogs/signer_prompt.h"
 #include "engine/diff/diff_check.h"
 #include "engine/diff/diff_format.h"
 #include "engine/diff/diff_reader.h"
@@ -17,6 +18,7 @@
 #include "platform/user_folders.h"
 #include "shell/env.h"
 #include "shell/paths.h"
+#include "shell/trust_settings.h"
 
 namespace quarvel {
 
@@ -395,14 +397,21 @@ void TSabunMakeDlg::OnWrite() {
     return;
   }
   lastFolder_ = DirectoryPart(path);
+  // The settings may name a key to sign with: a key that cannot be used, or a password not given,
+  // writes nothing.
+  DiffSigner signer;
+  const SignerPrompt signing = PromptSigner(services_, window_, ReadTrustSettings().signKey, &signer);
+  if (signing == SignerPrompt::kRefused) return;
   std::string comment = SjisCut(controls_.Text(kComment), kMaxCommentText);
   std::string menuDir = CurrentMenuDir();
+  WriteOptions options(true, analysisDir_, analysed_);
+  if (signing == SignerPrompt::kReady) options.signer = &signer;
   int written;
   WriteFailure why;
   {
     // A stop is safe here: the writer removes its work file, and nothing stands at `path` from it.
     CopyWork work(services_, DiffWriteBytes(menuDir, commands_), /*stoppable=*/true);
-    written = WriteDiffFile(path, menuDir, commands_, &comment, &why, WriteOptions(true, analysisDir_, analysed_));
+    written = WriteDiffFile(path, menuDir, commands_, &comment, &why, options);
   }
   if (written < 0 && why.fault == WriteFault::kStopped) {
     DialogMessage(services_, window_, kWriteStopped, "", kMbOk);
@@ -413,7 +422,9 @@ void TSabunMakeDlg::OnWrite() {
     DialogMessage(services_, window_, std::string(kWriteError) + "\n" + WriteFailureCause(why, commands_), "", kMbOk);
     return;
   }
-  DialogMessage(services_, window_, std::string(kWriteDone) + "\n" + path, "", kMbOk);
+  std::string done = std::string(kWriteDone) + "\n" + path;
+  if (signing == SignerPrompt::kReady) done += "\n" + SignedByLine(signer);
+  DialogMessage(services_, window_, done, "", kMbOk);
   Close(kIdOk);
 }
 

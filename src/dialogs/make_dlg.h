@@ -1,5 +1,5 @@
 // The creation dialog: lists the current menu directory by kind, builds the command list by hand, from
-// a diff file or by analysis, and writes it as a diff file.
+// a diff file or by analysis, and writes it as a diff file (signed when the settings name a key).
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/load_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg_layout.h"
 
 namespace quarvel {
 
@@ -58,6 +59,14 @@ ViewRoutes DirectryRoutes(TDirectry& dlg) {
   };
   r.doubleClicks[kDirectories] = [&dlg](int line) { dlg.OnOpen(line); };
   r.dropDowns[kDrives] = [&dlg](bool shown) { dlg.OnDriveListShown(shown); };
+  r.cancel = kCancel;
+  return r;
+}
+
+ViewRoutes PasswordDlgRoutes(TPasswordDlg& dlg) {
+  using namespace password_dlg;
+  ViewRoutes r;
+  r.commands = {{kOk, [&dlg] { dlg.OnOk(); }}, {kCancel, [&dlg] { dlg.OnCancel(); }}};
   r.cancel = kCancel;
   return r;
 }

@@ -9,6 +9,7 @@
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/load_dlg.h"
 #include "dialogs/make_dlg.h"
+#include "dialogs/password_dlg.h"
 
 namespace quarvel {
 
@@ -27,5 +28,6 @@ ViewRoutes MakeDlgRoutes(TSabunMakeDlg& dlg);
 ViewRoutes LoadDlgRoutes(TSabunLoadDlg& dlg);
 ViewRoutes KaisekiDlgRoutes(TSabunKaisekiDlg& dlg);
 ViewRoutes DirectryRoutes(TDirectry& dlg);
+ViewRoutes PasswordDlgRoutes(TPasswordDlg& dlg);
 
 }  // namespace quarvel

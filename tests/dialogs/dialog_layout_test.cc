@@ -9,11 +9,13 @@
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/load_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg_layout.h"
 
 namespace quarvel {
 namespace {
 
-const DialogLayout* const kAll[] = {&MakeDlgLayout(), &KaisekiDlgLayout(), &LoadDlgLayout(), &DirectryLayout()};
+const DialogLayout* const kAll[] = {&MakeDlgLayout(), &KaisekiDlgLayout(), &LoadDlgLayout(), &DirectryLayout(),
+                                     &PasswordDlgLayout()};
 
 TEST(DialogLayout, IdsAreUniqueAndNoControlReachesPastTheDialogsWidth) {
   for (const DialogLayout* layout : kAll) {
@@ -27,7 +29,10 @@ TEST(DialogLayout, IdsAreUniqueAndNoControlReachesPastTheDialogsWidth) {
       EXPECT_LE(c.x + c.width, layout->width) << c.id;
     }
     EXPECT_NE(FindControl(*layout, 1), nullptr);
-    EXPECT_NE(FindControl(*layout, 9), nullptr);
+    // Help in every dialog but the password's, which has only OK and キャンセル.
+    if (layout != &PasswordDlgLayout()) {
+      EXPECT_NE(FindControl(*layout, 9), nullptr);
+    }
   }
 }
 

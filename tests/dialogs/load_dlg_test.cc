@@ -21,7 +21,10 @@
 #include "support/dialog_test_util.h"
 #include "support/fake_dialog_services.h"
 #include "support/fault_platform.h"
+#include "support/settings_scope.h"
 #include "support/temp_dir.h"
+#include "engine/diff/diff_signature.h"
+#include "engine/trust/minisign_key.h"
 
 namespace quarvel {
 namespace {
@@ -40,6 +43,7 @@ const std::string kImportDone =
 
 const std::string kTargetLine = "\x8E\xE6\x8D\x9E\x90\xE6: ";  // 取込先:
 const std::string kLeftOutOne = "\n\x8F\x9C\x8AO: 1 \x8C\x8F";  // \n除外: 1 件
+const std::string kNotSignedLine = "\n\x8F\x90\x96\xBC: \x8F\x90\x96\xBC\x82\xC8\x82\xB5";  // \n署名: 署名なし
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 const std::string kRolledBack =
@@ -128,7 +132,7 @@ TEST_F(LoadDlgTest, ImportSkipsLeftOutCommandsAndTakesATargetWithoutSeparator) {
   dlg_.OnImport();
   ASSERT_EQ(ui_.messages.size(), 2u);
   // The question names the directory; the completion says what changed; both count what was left out.
-  EXPECT_EQ(ui_.messages[0].text, kConfirm + "\n\n" + kTargetLine + target_ + kLeftOutOne);
+  EXPECT_EQ(ui_.messages[0].text, kConfirm + "\n\n" + kTargetLine + target_ + kLeftOutOne + kNotSignedLine);
   EXPECT_EQ(ui_.messages[0].caption, "\x8D\xB7\x95\xAA\x8E\xE6\x8D\x9E");  // 差分取込
   EXPECT_EQ(ui_.messages[0].style, kMbOkCancel);
   // \nﾌｧｲﾙ: 作成 1、削除 1
@@ -403,6 +407,66 @@ TEST_F(LoadDlgTest, LocalChangesAreListedAndImportedOverOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(StartsWith(ui_.messages[2].text, kImportDone)) << ui_.messages[2].text;
   EXPECT_TRUE(Exists(target_ + "A.SST"));
   EXPECT_FALSE(Exists(target_ + "OLD.SST"));
+}
+
+// The signer shows before anything is imported; where the settings require signatures, a diff that no
+// trusted key signed cannot start, and one that a trusted key signed can, named in the confirmation.
+TEST_F(LoadDlgTest, TheSignerIsShownAndThePolicyOfTheSettingsHolds) {
+  DiffSigner signer;
+  for (std::size_t i = 0; i < signer.seed.size(); ++i) signer.seed.bytes[i] = static_cast<std::uint8_t>(i + 1);
+  signer.keyId = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(Ed25519PublicKeyOf(signer.seed, &signer.publicKey));
+  signer.by.publisher = "\xE6\x9C\xAC\xE7\xA4\xBE";  // 本社 (UTF-8, as a signature holds it)
+  signer.by.channel = "menus";
+  signer.by.sequence = 7;
+  signer.by.time = 1765476000;
+  const std::string keys = tmp_.path() + "machine.keys";
+  SettingsScope settings("[Tovlin]\nGL_require_signature=1\nGL_trusted_keys=" + keys + "\n");
+  const SBNdtAry changes = {{kOpAddOrReplace, MenuFile, "A.SST", "Alpha", ""}};
+  WriteOptions options(true, "");
+  options.signer = &signer;
+  ASSERT_EQ(WriteDiffFile(diff_, source_, changes, nullptr, nullptr, options), 0);
+  const std::string untrusted = "\x96\x7B\x8E\xD0 \xC1\xAC\xC8\xD9 menus \x98\x41\x94\xD4 7 (";  // 本社 ﾁｬﾈﾙ menus 連番 7 (
+
+  TSabunLoadDlg refused(ui_, diff_);
+  refused.OnInitDialog();
+  EXPECT_EQ(refused.Controls().Text(kSigner).rfind(untrusted, 0), 0u) << refused.Controls().Text(kSigner);
+  EXPECT_FALSE(refused.Controls().Enabled(kImport));
+  ImportCheck why;
+  why.refusal = ImportRefusal::kSignerUntrusted;
+  EXPECT_EQ(refused.Controls().Text(kReason), DiffFaultCause(why, refused.Commands()));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+
+  // The key trusted, and a line of the keys file that is no key: named in a message of its own.
+  MinisignPublicKey key;
+  key.id = signer.keyId;
+  key.key = signer.publicKey;
+  WriteFile(keys, WithTrustedKey("", key, "HQ") + "not a key\n");
+  ui_.messages.clear();
+  TSabunLoadDlg taken(ui_, diff_);
+  taken.OnInitDialog();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].text.find(keys + " 2"), std::string::npos) << ui_.messages[0].text;
+  EXPECT_TRUE(taken.Controls().Enabled(kImport));
+  EXPECT_NE(taken.Controls().Text(kSigner).find("(\x90\x4D\x97\x8A\x8D\xCF\x82\xDD)"), std::string::npos);  // (信頼済み)
+  ui_.messages.clear();
+  ui_.messageAnswers = {kIdOk, kIdOk};
+  taken.OnImport();
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  // 署名: 本社 (鍵 0807060504030201) ﾁｬﾈﾙ menus 連番 7、2025-12-11 18:00:00 UTC、信頼済み: HQ
+  EXPECT_NE(ui_.messages[0].text.find("\n\x8F\x90\x96\xBC: \x96\x7B\x8E\xD0 (\x8C\xAE 0807060504030201) "
+                                      "\xC1\xAC\xC8\xD9 menus \x98\x41\x94\xD4 7\x81\x41" "2025-12-11 18:00:00 UTC\x81\x41"
+                                      "\x90\x4D\x97\x8A\x8D\xCF\x82\xDD: HQ"),
+            std::string::npos)
+      << ui_.messages[0].text;
+  EXPECT_TRUE(Exists(target_ + "A.SST"));
+
+  // An unsigned diff, under the same policy.
+  ASSERT_EQ(WriteDiffFile(diff_, source_, changes, nullptr), 0);
+  TSabunLoadDlg unsigned_(ui_, diff_);
+  unsigned_.OnInitDialog();
+  EXPECT_EQ(unsigned_.Controls().Text(kSigner), "\x8F\x90\x96\xBC\x82\xC8\x82\xB5");  // 署名なし
+  EXPECT_FALSE(unsigned_.Controls().Enabled(kImport));
 }
 
 TEST(ConflictQuestion, NamesFiveEntriesWithBothStatesAndCountsTheRest) {

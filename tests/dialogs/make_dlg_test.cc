@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg.h"
+#include "dialogs/password_dlg_layout.h"
 #include "engine/diff/diff_reader.h"
 #include "engine/diff/diff_writer.h"
+#include "engine/trust/minisign_key.h"
+#include "engine/trust/minisign_secret_key.h"
 #include "fileio/copy_progress.h"
 #include "fileio/fileio.h"
 #include "dialogs/read_failure_message.h"
 #include "sample/menu_dir_builder.h"
 #include "support/dialog_test_util.h"
 #include "support/fault_platform.h"
+#include "support/checked_diff.h"
 #include "support/fake_dialog_services.h"
+#include "support/settings_scope.h"
 #include "support/temp_dir.h"
 #include "engine/import/import_session.h"
 #include "platform/dos_time.h"
@@ -588,6 +596,208 @@ TEST_F(MakeDlgTest, ADiffWrittenAfterAnAnalysisCarriesItsBases) {
 TEST_F(MakeDlgTest, HelpOpensContext500) {
   dlg_.OnHelp();
   EXPECT_EQ(ui_.helpContexts, (std::vector<int>{kHelpCreate}));
+}
+
+// Writes with a key named by the settings file. Apart from MakeDlgTest because the settings file is
+// one per machine on Windows: these run where nothing else reads it at the same time.
+class MakeDlgSigningTest : public MakeDlgTest {
+ protected:
+  // Cheap scrypt (N = 1024, 1 MiB): an encrypted key opens at once; minisign's own limits take 1 GiB.
+  static constexpr MinisignKdfLimits kCheapLimits{32768, 16777216};
+
+  // A new key pair, written to `path` encrypted with `password` (UTF-8), or not with nullptr.
+  MinisignSecretKey WriteKey(const std::string& path, const std::string* password) {
+    MinisignSecretKey key;
+    EXPECT_TRUE(MakeMinisignKeyPair(&key));
+    std::string text;
+    EXPECT_TRUE(WriteMinisignSecretKey(key, password, kCheapLimits, kDefaultSecretKeyComment, &text));
+    WriteFile(path, text);
+    return key;
+  }
+  static std::string SettingsNaming(const std::string& keyPath) { return "[Tovlin]\nGL_sign_key=" + keyPath + "\n"; }
+
+  // Adds the selected menu of a fresh dialog and writes it to `out`.
+  void WriteWith(TSabunMakeDlg& dlg, const std::string& out) {
+    dlg.OnInitDialog();
+    dlg.OnAdd();  // BAD.SST
+    ui_.fileAnswers.push_back(out);
+    dlg.OnWrite();
+  }
+
+  const std::string kDone =
+      "\x8D\xB7\x95\xAA\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
+      "\x81\x42";                                  // 差分ファイルが作成されました。
+  const std::string kSignedBy = "\x8F\x90\x96\xBC: ";  // 署名:
+  const std::string kKeyWord = " (\x8C\xAE ";           // (鍵
+};
+
+TEST_F(MakeDlgSigningTest, TheKeyOfTheSettingsSignsTheDiffAndTheMessageNamesTheSigner) {
+  const std::string keyPath = tmp_.path() + "release.key";
+  const MinisignSecretKey key = WriteKey(keyPath, nullptr);
+  {
+    // Without a key in the settings nothing is signed, and the message is as it was.
+    SettingsScope settings("[Tovlin]\n");
+    const std::string plain = tmp_.path() + "plain.kmd";
+    TSabunMakeDlg dlg(ui_);
+    WriteWith(dlg, plain);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, kDone + "\n" + plain);
+    const CheckedDiff d = CheckDiff(plain);
+    ASSERT_TRUE(d.check.ok());
+    EXPECT_TRUE(d.seal.sealed);
+    EXPECT_FALSE(d.seal.signedDiff);
+  }
+  SettingsScope settings(SettingsNaming(keyPath));
+  const std::string out = tmp_.path() + "out.kmd";
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+  WriteWith(dlg_, out);
+  const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
+  EXPECT_EQ(ui_.passwordAsks, 0);  // an unencrypted key asks nothing
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[1].text, kDone + "\n" + out + "\n" + kSignedBy + "release" + kKeyWord + KeyIdHex(key.id) + ")");
+  EXPECT_EQ(ui_.ended.back(), std::make_pair(kResource, kIdOk));
+
+  const CheckedDiff d = CheckDiff(out);
+  ASSERT_TRUE(d.check.ok());
+  ASSERT_TRUE(d.seal.signedDiff);
+  EXPECT_EQ(d.seal.signature.keyId, key.id);
+  EXPECT_EQ(d.seal.signature.publicKey, key.publicKey);
+  // kmd's rules: the key file's name without its extension, channel main, the time as the sequence.
+  EXPECT_EQ(d.seal.signer.publisher, "release");
+  EXPECT_EQ(d.seal.signer.channel, "main");
+  EXPECT_GE(d.seal.signer.time, before);
+  EXPECT_LE(d.seal.signer.time, after);
+  EXPECT_EQ(d.seal.signer.sequence, static_cast<std::uint64_t>(d.seal.signer.time));
+  SBNdtAry read;
+  std::string comment;
+  ASSERT_EQ(LoadDiffDirectory(out, read, &comment), 0);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].name, "BAD.SST");
+}
+
+TEST_F(MakeDlgSigningTest, AKeyThatCannotBeUsedIsNamedAndNothingIsWritten) {
+  const std::string notKey = tmp_.path() + "notes.txt";
+  WriteFile(notKey, "untrusted comment: not a key\nhello\n");
+  const std::string publicKey = tmp_.path() + "release.pub";
+  {
+    MinisignSecretKey key;
+    ASSERT_TRUE(MakeMinisignKeyPair(&key));
+    std::string text;
+    ASSERT_TRUE(WriteMinisignPublicKey(PublicPart(key), DefaultPublicKeyComment(key.id), &text));
+    WriteFile(publicKey, text);
+  }
+  struct Case {
+    std::string key;
+    std::string cause;
+  };
+  const Case cases[] = {
+      // 署名鍵ﾌｧｲﾙを読み込めません。
+      {tmp_.path() + "missing.key",
+       "\x8F\x90\x96\xBC\x8C\xAE\xCC\xA7\xB2\xD9\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42"},
+      // 署名鍵ﾌｧｲﾙが minisign の秘密鍵ではありません。
+      {notKey, "\x8F\x90\x96\xBC\x8C\xAE\xCC\xA7\xB2\xD9\x82\xAA minisign \x82\xCC\x94\xE9\x96\xA7\x8C\xAE\x82\xC5\x82\xCD"
+               "\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42"},
+      {publicKey, "\x8F\x90\x96\xBC\x8C\xAE\xCC\xA7\xB2\xD9\x82\xAA minisign \x82\xCC\x94\xE9\x96\xA7\x8C\xAE\x82\xC5\x82\xCD"
+                  "\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42"},
+  };
+  dlg_.OnInitDialog();
+  dlg_.OnAdd();
+  const std::string out = tmp_.path() + "out.kmd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SettingsScope settings(SettingsNaming(c.key));
+    ui_.messages.clear();
+    ui_.fileAnswers.push_back(out);
+    dlg_.OnWrite();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    // 差分作成エラー, the cause, and the file: 署名鍵: PATH
+    EXPECT_EQ(ui_.messages[0].text, "\x8D\xB7\x95\xAA\x8D\xEC\x90\xAC\x83G\x83\x89\x81[\n" + c.cause +
+                                        "\n\x8F\x90\x96\xBC\x8C\xAE: " + c.key);
+    EXPECT_FALSE(Exists(out));
+    EXPECT_EQ(ui_.passwordAsks, 0);
+    EXPECT_EQ(dlg_.Result(), 0);  // the dialog stays, with its list
+    EXPECT_EQ(dlg_.Commands().size(), 1u);
+  }
+  std::vector<FoundFile> left;
+  ASSERT_EQ(Host().FindFiles(tmp_.path() + "*", &left), 0);
+  for (const FoundFile& f : left) EXPECT_NE(f.name.rfind("KMDW", 0), 0u) << f.name;  // no work file
+}
+
+TEST_F(MakeDlgSigningTest, AnEncryptedKeyAsksItsPasswordAgainUntilItOpensOrTheUserCancels) {
+  const std::string keyPath = tmp_.path() + "release.key";
+  // 鍵の合言葉: in UTF-8 as minisign takes it, and in CP932 as the field holds it.
+  const std::string password = "\xE9\x8D\xB5\xE3\x81\xAE\xE5\x90\x88\xE8\xA8\x80\xE8\x91\x89";
+  const std::string typed = "\x8C\xAE\x82\xCC\x8D\x87\x8C\xBE\x97t";
+  const MinisignSecretKey key = WriteKey(keyPath, &password);
+  SettingsScope settings(SettingsNaming(keyPath));
+  const std::string wrongNote = "\xCA\xDF\xBD\xDC\xB0\xC4\xDE\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7\x81\x42";  // ﾊﾟｽﾜｰﾄﾞが違います。
+
+  // キャンセル at the first ask: nothing is written, nothing said, and the dialog stays.
+  const std::string out = tmp_.path() + "out.kmd";
+  ui_.password = [&](TPasswordDlg& p) {
+    p.OnInitDialog();
+    EXPECT_EQ(p.Controls().Text(password_dlg::kKeyFile), keyPath);
+    EXPECT_EQ(p.Controls().Text(password_dlg::kNote), "");
+    p.controls().SetText(password_dlg::kPasswordEdit, typed);
+    p.OnCancel();
+    return p.Result();
+  };
+  dlg_.OnInitDialog();
+  dlg_.OnAdd();
+  ui_.fileAnswers.push_back(out);
+  dlg_.OnWrite();
+  EXPECT_EQ(ui_.passwordAsks, 1);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_FALSE(Exists(out));
+  EXPECT_EQ(dlg_.Result(), 0);
+
+  // A wrong password, then the right one: the second ask says the first was wrong.
+  std::vector<std::string> notes;
+  std::vector<std::string> left;
+  std::deque<std::string> answers = {"wrong", typed};
+  ui_.password = [&](TPasswordDlg& p) {
+    p.OnInitDialog();
+    notes.push_back(p.Controls().Text(password_dlg::kNote));
+    p.controls().SetText(password_dlg::kPasswordEdit, answers.front());
+    answers.pop_front();
+    p.OnOk();
+    left.push_back(p.Controls().Text(password_dlg::kPasswordEdit));
+    return p.Result();
+  };
+  ui_.fileAnswers.push_back(out);
+  dlg_.OnWrite();
+  EXPECT_EQ(ui_.passwordAsks, 3);
+  EXPECT_EQ(notes, (std::vector<std::string>{"", wrongNote}));
+  EXPECT_EQ(left, (std::vector<std::string>{"", ""}));  // the field is emptied by OK
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, kDone + "\n" + out + "\n" + kSignedBy + "release" + kKeyWord + KeyIdHex(key.id) + ")");
+  const CheckedDiff d = CheckDiff(out);
+  ASSERT_TRUE(d.check.ok());
+  ASSERT_TRUE(d.seal.signedDiff);
+  EXPECT_EQ(d.seal.signature.keyId, key.id);
+  EXPECT_EQ(d.seal.signer.publisher, "release");
+  EXPECT_EQ(dlg_.Result(), kIdOk);
+
+  // Wrong twice, then キャンセル: still nothing.
+  const std::string second = tmp_.path() + "second.kmd";
+  int asked = 0;
+  ui_.password = [&](TPasswordDlg& p) {
+    p.OnInitDialog();
+    p.controls().SetText(password_dlg::kPasswordEdit, "wrong");
+    if (++asked < 3) {
+      p.OnOk();
+    } else {
+      p.OnCancel();
+    }
+    return p.Result();
+  };
+  TSabunMakeDlg again(ui_);
+  ui_.messages.clear();
+  WriteWith(again, second);
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_FALSE(Exists(second));
+  EXPECT_EQ(again.Result(), 0);
 }
 
 }  // namespace

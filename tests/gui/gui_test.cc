@@ -18,6 +18,8 @@
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/load_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg.h"
+#include "dialogs/password_dlg_layout.h"
 #include "engine/diff/diff_reader.h"
 #include "engine/diff/diff_writer.h"
 #include "gui/wx/dialog_views.h"
@@ -403,6 +405,51 @@ TEST_F(GuiTest, EveryViewHoldsItsControlsWithoutClippingOrOverlap) {
     dialog.panel()->Mirror();
     ExpectClearLayout(dialog.panel(), dialog.GetClientSize());
   }
+  {
+    SCOPED_TRACE("password");
+    TPasswordDlg dlg(ui_, menu_ + "release.key", /*again=*/true);
+    ModalLayoutDialog dialog(&host, "password");
+    dialog.Attach(PasswordDlgView(&dialog, dlg), [&] { return dlg.Result(); }, [&] { dlg.OnCancel(); });
+    dlg.OnInitDialog();
+    dialog.panel()->Mirror();
+    ExpectClearLayout(dialog.panel(), dialog.GetClientSize());
+  }
+}
+
+TEST_F(GuiTest, ThePasswordDialogMasksItsFieldAndGivesWhatWasTyped) {
+  using namespace password_dlg;
+  Open(ModeDialog::kCreate);
+  const std::string key = tmp_.path() + "release.key";
+  TPasswordDlg dlg(ui_, key);
+  bool shown = false;
+  ui_.onModalShown = [&](wxDialog& dialog) {
+    shown = true;
+    LayoutPanel* p = static_cast<ModalLayoutDialog&>(dialog).panel();
+    EXPECT_EQ(dialog.GetTitle(), FromCp932(PasswordDlgLayout().title));
+    EXPECT_EQ(TextOf(p, kKeyFile), key);
+    EXPECT_EQ(TextOf(p, kNote), "");
+    EXPECT_TRUE(Find(p, kPasswordEdit)->HasFlag(wxTE_PASSWORD));
+    EXPECT_FALSE(Find(p, kNote)->HasFlag(wxTE_PASSWORD));
+    Type(p, kPasswordEdit, "pass \x8C\xAE");  // pass 鍵
+    Click(p, kOk);
+    EXPECT_EQ(TextOf(p, kPasswordEdit), "");  // the field keeps nothing once it is given
+  };
+  EXPECT_EQ(ui_.RunPasswordDialog(dlg), kIdOk);
+  EXPECT_TRUE(shown);
+  std::string password;
+  ASSERT_TRUE(dlg.TakePassword(&password));
+  EXPECT_EQ(password, "pass \xE9\x8D\xB5");
+
+  // Asked again, it says why; キャンセル gives nothing.
+  TPasswordDlg again(ui_, key, /*again=*/true);
+  ui_.onModalShown = [&](wxDialog& dialog) {
+    LayoutPanel* p = static_cast<ModalLayoutDialog&>(dialog).panel();
+    EXPECT_EQ(TextOf(p, kNote), "\xCA\xDF\xBD\xDC\xB0\xC4\xDE\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7\x81\x42");  // ﾊﾟｽﾜｰﾄﾞが違います。
+    Type(p, kPasswordEdit, "typed");
+    Click(p, kCancel);
+  };
+  EXPECT_EQ(ui_.RunPasswordDialog(again), kIdCancel);
+  EXPECT_FALSE(again.TakePassword(&password));
 }
 
 TEST_F(GuiTest, EscapeInAModalDialogIsItsCancel) {

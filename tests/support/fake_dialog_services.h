@@ -28,6 +28,8 @@ class FakeDialogServices : public DialogServices {
   std::vector<std::string> browseStarts, browseCaptions;
   std::deque<std::string> browseAnswers;  // empty string: the user cancels
   std::function<int(TSabunKaisekiDlg&)> analysis;  // unset: cancelled
+  std::function<int(TPasswordDlg&)> password;      // unset: cancelled
+  int passwordAsks = 0;
   std::vector<std::pair<int, int>> ended;           // resource, outcome
   int waitDepth = 0;
   int waitCalls = 0;
@@ -64,6 +66,10 @@ class FakeDialogServices : public DialogServices {
     return true;
   }
   int RunAnalysisDialog(TSabunKaisekiDlg& dialog) override { return analysis ? analysis(dialog) : kIdCancel; }
+  int RunPasswordDialog(TPasswordDlg& dialog) override {
+    ++passwordAsks;
+    return password ? password(dialog) : kIdCancel;
+  }
   void BeginWaitCursor() override {
     ++waitDepth;
     ++waitCalls;

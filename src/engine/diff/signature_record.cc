@@ -185,6 +185,13 @@ bool DecodeSignatureRecord(const std::string& bytes, SignatureRecord* record) {
   return true;
 }
 
+std::string SigningTimeText(std::int64_t time) {
+  std::string text = UtcText(time < 0 ? 0 : std::min(time, kLastTime));
+  text[10] = ' ';
+  text.back() = ' ';
+  return text + "UTC";
+}
+
 bool PublisherNameFits(const std::string& name) {
   if (name.empty() || name.size() > kMaxPublisher) return false;
   for (const char c : name) {

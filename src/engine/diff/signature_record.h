@@ -64,6 +64,9 @@ struct SignedBy {
   Sha256Digest seal{};
 };
 
+// A signing time as messages show it: "YYYY-MM-DD HH:MM:SS UTC".
+std::string SigningTimeText(std::int64_t time);
+
 bool PublisherNameFits(const std::string& name);
 bool ChannelNameFits(const std::string& name);
 // The trusted comment; empty when the publisher or the channel does not fit, or the time is before

@@ -64,8 +64,10 @@ ControlClass ClassOf(const ControlLayout& c) {
       if (!c.text || !std::strchr(c.text, '&')) style |= SS_NOPREFIX;
       return {L"STATIC", style, 0};
     }
-    case ControlKind::kEdit:
-      return {L"EDIT", common | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::kEdit: {
+      const DWORD style = common | WS_TABSTOP | ES_AUTOHSCROLL;
+      return {L"EDIT", (c.styles & kPassword) ? style | ES_PASSWORD : style, WS_EX_CLIENTEDGE};
+    }
     case ControlKind::kButton:
       return {L"BUTTON", common | WS_TABSTOP | ((c.styles & kDefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
     case ControlKind::kListBox: {

@@ -12,6 +12,8 @@
 #include "dialogs/directry_layout.h"
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/kaiseki_dlg_layout.h"
+#include "dialogs/password_dlg.h"
+#include "dialogs/password_dlg_layout.h"
 #include "dialogs/view_routes.h"
 #include "fileio/copy_progress.h"
 #include "fileio/fileio.h"
@@ -108,6 +110,14 @@ int Win32DialogServices::RunAnalysisDialog(TSabunKaisekiDlg& analysis) {
   RunModal(dialog, Wide(KaisekiDlgLayout().title), [&analysis] { analysis.OnInitDialog(); },
            [&analysis] { return analysis.Result(); });
   return analysis.Result() == kIdOk ? kIdOk : kIdCancel;
+}
+
+int Win32DialogServices::RunPasswordDialog(TPasswordDlg& password) {
+  LayoutDialog dialog(PasswordDlgLayout(), password.controls(), PasswordDlgRoutes(password));
+  dialog.onShown = onModalShown;
+  RunModal(dialog, Wide(PasswordDlgLayout().title), [&password] { password.OnInitDialog(); },
+           [&password] { return password.Result(); });
+  return password.Result() == kIdOk ? kIdOk : kIdCancel;
 }
 
 HWND Win32DialogServices::OwnerFor(HWND window) const {

@@ -1,5 +1,6 @@
 // The dialog services on Win32: message boxes, the common file dialogs, the directory chooser, the
-// wait cursor, context help, the modal analysis dialog and the progress window of long copies.
+// wait cursor, context help, the modal analysis and password dialogs and the progress window of long
+// copies.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,7 @@ class Win32DialogServices : public DialogServices {
   bool RunFileDialog(const FileDialogRequest& request, std::string* path) override;
   bool BrowseDirectory(std::string* path, const std::string& caption) override;
   int RunAnalysisDialog(TSabunKaisekiDlg& dialog) override;
+  int RunPasswordDialog(TPasswordDlg& dialog) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   // The mode dialog's closing is seen by the main window through the model's result.
@@ -42,7 +44,7 @@ class Win32DialogServices : public DialogServices {
   // The window that owns the file dialogs and modal dialogs (the main window).
   void SetMainWindow(HWND window) { main_ = window; }
 
-  // Called with each modal dialog (analysis, directory chooser) once it is shown; tests drive it.
+  // Called with each modal dialog (analysis, directory chooser, password) once it is shown; tests drive it.
   std::function<void(LayoutDialog&)> onModalShown;
   // When the progress window appears and where its bar stands; tests shorten its delay.
   CopyProgress progress;

@@ -4,6 +4,7 @@
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/load_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg_layout.h"
 
 namespace quarvel {
 
@@ -21,6 +22,10 @@ LayoutPanel* KaisekiDlgView(wxWindow* parent, TSabunKaisekiDlg& dlg) {
 
 LayoutPanel* DirectryView(wxWindow* parent, TDirectry& dlg) {
   return new LayoutPanel(parent, DirectryLayout(), dlg.controls(), DirectryRoutes(dlg));
+}
+
+LayoutPanel* PasswordDlgView(wxWindow* parent, TPasswordDlg& dlg) {
+  return new LayoutPanel(parent, PasswordDlgLayout(), dlg.controls(), PasswordDlgRoutes(dlg));
 }
 
 ModalLayoutDialog::ModalLayoutDialog(wxWindow* parent, const wxString& title)

@@ -7,6 +7,7 @@
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/load_dlg.h"
 #include "dialogs/make_dlg.h"
+#include "dialogs/password_dlg.h"
 #include "gui/wx/layout_view.h"
 
 namespace quarvel {
@@ -16,6 +17,7 @@ LayoutPanel* MakeDlgView(wxWindow* parent, TSabunMakeDlg& dlg);
 LayoutPanel* LoadDlgView(wxWindow* parent, TSabunLoadDlg& dlg);
 LayoutPanel* KaisekiDlgView(wxWindow* parent, TSabunKaisekiDlg& dlg);
 LayoutPanel* DirectryView(wxWindow* parent, TDirectry& dlg);
+LayoutPanel* PasswordDlgView(wxWindow* parent, TPasswordDlg& dlg);
 
 // A modal wx dialog around a panel whose model reports its outcome through `result`: it ends as soon
 // as `result()` is not 0 after an event; the close box runs `cancel`.

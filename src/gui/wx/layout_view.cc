@@ -134,7 +134,8 @@ void LayoutPanel::Build() {
         break;
       }
       case ControlKind::kEdit: {
-        auto* t = new wxTextCtrl(this, wid, text, pos, size, wxTE_PROCESS_ENTER);
+        auto* t = new wxTextCtrl(this, wid, text, pos, size,
+                                 wxTE_PROCESS_ENTER | ((c.styles & kPassword) ? wxTE_PASSWORD : 0));
         // Enter in a field, once its input method has let it go, is the default button's.
         t->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { PressDefault(); });
         // A limit in bytes of CP932 is kept as the user types or pastes.

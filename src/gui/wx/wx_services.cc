@@ -17,6 +17,8 @@
 #include "dialogs/directry.h"
 #include "dialogs/kaiseki_dlg.h"
 #include "dialogs/kaiseki_dlg_layout.h"
+#include "dialogs/password_dlg.h"
+#include "dialogs/password_dlg_layout.h"
 #include "gui/wx/dialog_views.h"
 #include "gui/wx/layout_view.h"
 
@@ -202,6 +204,17 @@ int WxDialogServices::RunAnalysisDialog(TSabunKaisekiDlg& analysis) {
   if (onModalShown) dialog.CallAfter([this, &dialog] { onModalShown(dialog); });
   dialog.ShowModal();
   return analysis.Result() == kIdOk ? kIdOk : kIdCancel;
+}
+
+int WxDialogServices::RunPasswordDialog(TPasswordDlg& password) {
+  ModalLayoutDialog dialog(wxTheApp->GetTopWindow(), FromCp932(PasswordDlgLayout().title));
+  LayoutPanel* panel = PasswordDlgView(&dialog, password);
+  dialog.Attach(panel, [&password] { return password.Result(); }, [&password] { password.OnCancel(); });
+  password.OnInitDialog();
+  panel->Mirror();
+  if (onModalShown) dialog.CallAfter([this, &dialog] { onModalShown(dialog); });
+  dialog.ShowModal();
+  return password.Result() == kIdOk ? kIdOk : kIdCancel;
 }
 
 }  // namespace quarvel

@@ -1,5 +1,5 @@
 // The dialog services on wxWidgets: message boxes, file dialogs, the directory chooser, the wait
-// cursor, context help and the modal analysis dialog.
+// cursor, context help and the modal analysis and password dialogs.
 #pragma once
 
 #include <wx/progdlg.h>
@@ -25,6 +25,7 @@ class WxDialogServices : public DialogServices {
   bool RunFileDialog(const FileDialogRequest& request, std::string* path) override;
   bool BrowseDirectory(std::string* path, const std::string& caption) override;
   int RunAnalysisDialog(TSabunKaisekiDlg& dialog) override;
+  int RunPasswordDialog(TPasswordDlg& dialog) override;
   void BeginWaitCursor() override { wxBeginBusyCursor(); }
   void EndWaitCursor() override { wxEndBusyCursor(); }
 
@@ -37,7 +38,7 @@ class WxDialogServices : public DialogServices {
   // The mode dialog's closing is seen by the frame through the model's result; nothing to do here.
   void EndDialog(int, int) override {}
 
-  // Called with each modal dialog (analysis, directory chooser) once it is shown; tests drive it.
+  // Called with each modal dialog (analysis, directory chooser, password) once it is shown; tests drive it.
   std::function<void(wxDialog&)> onModalShown;
   // For tests: called once a help window shown modally (over a modal dialog) is up.
   std::function<void(wxDialog&)> onHelpShown;

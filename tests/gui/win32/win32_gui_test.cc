@@ -19,6 +19,8 @@
 #include "dialogs/kaiseki_dlg_layout.h"
 #include "dialogs/load_dlg_layout.h"
 #include "dialogs/make_dlg_layout.h"
+#include "dialogs/password_dlg.h"
+#include "dialogs/password_dlg_layout.h"
 #include "engine/diff/diff_reader.h"
 #include "engine/diff/diff_writer.h"
 #include "gui/win32/layout_dialog.h"
@@ -334,6 +336,43 @@ TEST_F(Win32GuiTest, AnalysisDialogFillsTheCommandList) {
   const std::vector<std::string> lines = Lines(d, kCommands);
   EXPECT_NE(std::find(lines.begin(), lines.end(), kAddPrefix + kMenuLabel + kQuote), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), kAddPrefix + kMenuLabel + kSlip), lines.end());
+}
+
+TEST_F(Win32GuiTest, ThePasswordDialogMasksItsFieldAndGivesWhatWasTyped) {
+  using namespace password_dlg;
+  Open(ModeDialog::kCreate);
+  const std::string key = tmp_.path() + "release.key";
+  TPasswordDlg dlg(ui_, key);
+  bool shown = false;
+  ui_.onModalShown = [&](LayoutDialog& d) {
+    shown = true;
+    EXPECT_EQ(Cp932(WindowText(d.window())), PasswordDlgLayout().title);
+    EXPECT_EQ(GetWindow(d.window(), GW_OWNER), window_->window());
+    ExpectClearLayout(d, PasswordDlgLayout());
+    EXPECT_EQ(TextOf(d, kKeyFile), key);
+    EXPECT_EQ(TextOf(d, kNote), "");
+    EXPECT_NE(GetWindowLongW(Find(d, kPasswordEdit), GWL_STYLE) & ES_PASSWORD, 0);
+    EXPECT_EQ(GetFocus(), Find(d, kPasswordEdit));  // the field takes the keys first
+    Type(d, kPasswordEdit, "pass \x8C\xAE");  // pass 鍵
+    Click(d, kOk);
+    CloseIfOpen(d);
+  };
+  EXPECT_EQ(ui_.RunPasswordDialog(dlg), kIdOk);
+  EXPECT_TRUE(shown);
+  std::string password;
+  ASSERT_TRUE(dlg.TakePassword(&password));
+  EXPECT_EQ(password, "pass \xE9\x8D\xB5");
+
+  // Asked again, it says why; Escape in the field is キャンセル, and gives nothing.
+  TPasswordDlg again(ui_, key, /*again=*/true);
+  ui_.onModalShown = [&](LayoutDialog& d) {
+    EXPECT_EQ(TextOf(d, kNote), "\xCA\xDF\xBD\xDC\xB0\xC4\xDE\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7\x81\x42");  // ﾊﾟｽﾜｰﾄﾞが違います。
+    Type(d, kPasswordEdit, "typed");
+    SetFocus(d.Control(kPasswordEdit));
+    PostMessageW(d.Control(kPasswordEdit), WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  EXPECT_EQ(ui_.RunPasswordDialog(again), kIdCancel);
+  EXPECT_FALSE(again.TakePassword(&password));
 }
 
 TEST_F(Win32GuiTest, ImportShowsTheDiffLeavesLinesOutAndImportsIntoTheChosenDirectory) {
