@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets: small hand-built inputs, valid ones and the edges a
 reader must refuse (negative and huge counts, lengths at the limit and one past it, strings whose
-count runs past the end, all 0xFF). Run from anywhere; it rewrites fuzz/corpus/."""
+count runs past the end, all 0xFF). Run from anywhere; it rewrites fuzz/corpus/'s seed-* files. The
+signed-* files beside them are diffs that kmd signed (kmd create ... --sign), kept as they are."""
 import hashlib
 import os
 import struct

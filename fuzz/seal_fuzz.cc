@@ -1,9 +1,11 @@
 // The seal on any bytes: the trailer codec and the digest check must not crash or leak; a trailer that
 // decodes encodes back to exactly its bytes; and a diff that passes the check and the digests holds,
-// under every digest of its seal, the bytes that digest names.
+// under every digest of its seal, the bytes that digest names, then its seal and signature and nothing
+// else.
 #include "engine/diff/diff_check.h"
 #include "engine/diff/diff_seal.h"
 #include "engine/diff/seal_check.h"
+#include "engine/diff/signature_record.h"
 #include "fuzz_input.h"
 
 using namespace quarvel;
@@ -50,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         end = blocks[i].start + 4 + blocks[i].length;
       }
-      if (EncodeSeal(state.seal) != bytes.substr(static_cast<std::size_t>(end))) {
-        fuzz::Finding("the bytes after a passed diff's last block are not its seal");
+      const std::string record = state.signedDiff ? EncodeSignatureRecord(state.signature) : std::string();
+      if (EncodeSeal(state.seal) + record != bytes.substr(static_cast<std::size_t>(end))) {
+        fuzz::Finding("the bytes after a passed diff's last block are not its seal and signature");
       }
+      if (state.sealBytes != EncodeSeal(state.seal)) fuzz::Finding("the signed seal is not the seal read");
     }
   }
   if (fuzz::OpenDescriptors() != descriptors) fuzz::Finding("a descriptor was left open");
