@@ -108,6 +108,7 @@ int LineIndex(LayoutPanel* panel, int id, const std::string& text) {
 std::string TextOf(LayoutPanel* panel, int id) {
   wxWindow* w = Find(panel, id);
   if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) return ToCp932(edit->GetValue());
+  if (auto* label = dynamic_cast<wxStaticText*>(w)) return ToCp932(label->GetLabelText());
   return ToCp932(w->GetLabel());
 }
 
@@ -307,7 +308,7 @@ TEST_F(GuiTest, ImportShowsTheDiffLeavesLinesOutAndImportsIntoTheChosenDirectory
   MenuDirBuilder(target).Menu("OLD.SST", "Old");
   std::filesystem::create_directory(target + "sub");
   MenuDirBuilder(target + "sub/").Menu("OLD.SST", "Old");
-  const std::string diff = tmp_.path() + "u.kmd";
+  const std::string diff = tmp_.path() + "R&D u.kmd";  // a path is shown as it is: "&" is no mnemonic
   SBNdtAry changes = {{kOpAddOrReplace, MenuFile, "SALES.SST", "Sales", ""},
                       {kOpAddOrReplace, OtherFile, "DATA.CSV", "", ""},
                       {kOpDelete, MenuFile, "OLD.SST", "Old", ""}};
@@ -316,6 +317,7 @@ TEST_F(GuiTest, ImportShowsTheDiffLeavesLinesOutAndImportsIntoTheChosenDirectory
 
   MainWindow* w = Open(ModeDialog::kImport, diff);
   LayoutPanel* p = w->panel();
+  EXPECT_EQ(TextOf(p, kDiffPath), diff);
   EXPECT_EQ(TextOf(p, kDescription), "update");
   const std::string lineFile = kAddPrefix + kFileLabel + "DATA.CSV";
   EXPECT_EQ(Lines(p, kCommands).size(), 3u);

@@ -307,7 +307,8 @@ void LayoutPanel::Mirror() {
     const wxString text = FromCp932(controls_.Text(c.id));
     switch (c.kind) {
       case ControlKind::kStatic:
-        if (w->GetLabel() != text) static_cast<wxStaticText*>(w)->SetLabel(text);
+        // A field's text is data (a path, a description), never a mnemonic: "&" stands as it is.
+        if (auto* label = static_cast<wxStaticText*>(w); label->GetLabelText() != text) label->SetLabelText(text);
         break;
       case ControlKind::kEdit:
         if (static_cast<wxTextCtrl*>(w)->GetValue() != text) static_cast<wxTextCtrl*>(w)->ChangeValue(text);

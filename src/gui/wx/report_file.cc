@@ -20,10 +20,14 @@ std::string Report(MainWindow& window) {
   std::string text = "pid=" + std::to_string(::getpid()) + "\n";
   text += "title=" + window.GetTitle().utf8_string() + "\n";
   if (window.makeDlg() != nullptr) {
-    if (wxWindow* dir = window.panel()->Control(make_dlg::kMenuDir)) text += "menu_dir=" + dir->GetLabel().utf8_string() + "\n";
+    if (auto* dir = dynamic_cast<wxStaticText*>(window.panel()->Control(make_dlg::kMenuDir))) {
+      text += "menu_dir=" + dir->GetLabelText().utf8_string() + "\n";
+    }
   }
   if (window.loadDlg() == nullptr) return text;
-  if (wxWindow* path = window.panel()->Control(load_dlg::kDiffPath)) text += "diff=" + path->GetLabel().utf8_string() + "\n";
+  if (auto* path = dynamic_cast<wxStaticText*>(window.panel()->Control(load_dlg::kDiffPath))) {
+    text += "diff=" + path->GetLabelText().utf8_string() + "\n";
+  }
   if (auto* target = dynamic_cast<wxTextCtrl*>(window.panel()->Control(load_dlg::kTarget))) {
     text += "target=" + target->GetValue().utf8_string() + "\n";
   }
