@@ -24,6 +24,7 @@ int RunAnalyse(const AnalyseArgs& args) {
     if (const int r = OutputArg(args.output, {args.oldDir, args.menuDir}, &output); r != kExitOk) return r;
   }
   // The key is read (and its password asked) before the comparison, so that a wrong one costs nothing.
+  if (const int r = CheckSignArgs(args.sign); r != kExitOk) return r;
   DiffSigner signer;
   if (!args.sign.key.empty()) {
     if (!args.outputGiven) return Fail(kExitUsage, "--sign signs the diff that -o writes: give -o");

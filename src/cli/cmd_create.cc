@@ -80,6 +80,7 @@ int RunCreate(const CreateArgs& args) {
   if (const int r = OutputArg(args.output, {args.menuDir}, &output); r != kExitOk) return r;
   if (!FromArg(args.comment, "comment", &comment)) return kExitUsage;
   // The key is read (and its password asked) before any work, so that a wrong one costs nothing.
+  if (const int r = CheckSignArgs(args.sign); r != kExitOk) return r;
   DiffSigner signer;
   if (!args.sign.key.empty()) {
     if (args.plain) return Fail(kExitUsage, "--sign needs the seal: it cannot go with --plain");

@@ -175,10 +175,10 @@ void PrintPlanJson(const ImportPlan& plan, const SBNdtAry& list, const std::stri
   out["already_applied"] = applied;
   out["conflicts"] = conflicts;
   out["force"] = forced;  // the conflicts would be imported over
-  out["sealed"] = plan.sealed;
+  out["sealed"] = session.Sealed();
   out["signature"] = SignerJson(session.Signer());
   out["signature_required"] = session.RequiresSignature();
-  std::printf("%s\n", out.dump(2).c_str());
+  PrintJson(out);
 }
 
 }  // namespace
@@ -204,6 +204,13 @@ int RunImport(const ImportArgs& args) {
   std::set<std::size_t> excluded;
   if (!ParseExclude(args.exclude, list.size(), &excluded)) return kExitUsage;
   for (std::size_t i : excluded) list[i].op |= kOpExcluded;
+  // A diff that the policy refuses is refused before anything is done, the lock included.
+  if (const ImportRefusal refusal = session.PolicyRefusal(); refusal != ImportRefusal::kNone) {
+    const std::string text = std::string(RefusalText(refusal)) + "; nothing was changed";
+    if (args.json) PrintPlanJson(ImportPlan{}, list, &text, args.force, session);
+    std::fflush(stdout);
+    return Fail(kExitFailed, args.file + ": " + text);
+  }
   std::string undoPath;
   if (args.undoGiven) {
     if (const int r = UndoArg(args, menuDir, path, &undoPath); r != kExitOk) return r;

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/private_file.h"
 #include "platform/signing_crypto.h"
+#include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/trust_settings.h"
 
@@ -22,7 +23,11 @@ constexpr std::int64_t kMaxKeysFile = 1 << 20;
 
 // The password for a new key, typed twice, or read from a file.
 int NewPassword(const KeyArgs& args, std::string* password) {
-  if (!args.passwordFile.empty()) return ReadPassword(args.passwordFile, "", password);
+  if (!args.passwordFile.empty()) {
+    if (const int r = ReadPassword(args.passwordFile, "", password); r != kExitOk) return r;
+    if (password->empty()) return Fail(kExitUsage, "the password file's first line is empty: an empty password protects nothing");
+    return kExitOk;
+  }
   std::string again;
   if (const int r = ReadPassword("", "Password for the new key: ", password); r != kExitOk) return r;
   if (const int r = ReadPassword("", "The password again: ", &again); r != kExitOk) return r;
@@ -43,6 +48,9 @@ int Generate(const KeyArgs& args) {
     if (Host().GetAttributes(*p, &attrs) != kPlatformNotFound) {
       return Fail(kExitFailed, Utf8(*p) + " already exists; no key was made (keys are never overwritten)");
     }
+  }
+  if (args.noPassword && !args.passwordFile.empty()) {
+    return Fail(kExitUsage, "--no-password and --password-file contradict each other");
   }
   std::string password;
   if (!args.noPassword) {
@@ -74,8 +82,8 @@ int Trust(const KeyArgs& args) {
   if (ReadSmallFile(path, 4096, &text) != 0) return Fail(kExitFailed, "cannot read the public key " + args.file);
   MinisignPublicKey key;
   if (ReadMinisignPublicKey(text, &key) != PublicKeyFault::kNone) return Fail(kExitFailed, args.file + ": not a minisign public key");
-  for (const char c : args.trustName) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return Fail(kExitUsage, "--name must be one line of text");
+  if (args.trustName.size() > kMaxTrustedName || !IsPlainUtf8(args.trustName)) {
+    return Fail(kExitUsage, "--name must be one line of plain UTF-8 text of at most 200 bytes");
   }
   const TrustSettings settings = ReadTrustSettings();
   const std::string file = args.machine ? settings.machineKeys : settings.userKeys;
@@ -113,7 +121,7 @@ int List(const KeyArgs& args) {
     }
     files.push_back({{"kind", kind}, {"path", Utf8(file)}, {"present", r == 0}, {"keys", keys}, {"bad_lines", list.badLines}});
   }
-  if (args.json) std::printf("%s\n", nlohmann::json{{"files", files}}.dump(2).c_str());
+  if (args.json) PrintJson(nlohmann::json{{"files", files}});
   return rc;
 }
 

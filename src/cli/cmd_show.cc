@@ -91,9 +91,10 @@ int RunShow(const ShowArgs& args) {
     }
     nlohmann::json out = {{"description", Utf8(description)}, {"sealed", seal.sealed}, {"entries", entries}};
     out["signature"] = SignerJson(StandingOf(seal, TrustedKeysHere()));
+    if (!check.ok()) out["fault"] = CheckText(check, damaged, changes);
     // Every entry whose bytes differ from the seal, -1 for the header and directory.
     if (seal.sealed) out["damaged"] = damaged;
-    std::printf("%s\n", out.dump(2).c_str());
+    PrintJson(out);
   } else {
     std::printf("description: %s\n", Utf8(description).c_str());
     std::printf("entries: %zu\n", changes.size());
@@ -133,7 +134,7 @@ int RunVerify(const VerifyArgs& args) {
   if (!check.ok()) {
     if (args.json) {
       const nlohmann::json out = {{"ok", false}, {"fault", CheckText(check, damaged, changes)}, {"damaged", damaged}};
-      std::printf("%s\n", out.dump(2).c_str());
+      PrintJson(out);
     }
     return Fail(kExitFailed, file + ": " + CheckText(check, damaged, changes));
   }
@@ -141,7 +142,7 @@ int RunVerify(const VerifyArgs& args) {
   if (args.json) {
     const nlohmann::json out = {{"ok", true}, {"sealed", seal.sealed}, {"entries", changes.size()},
                                 {"signature", SignerJson(signer)}};
-    std::printf("%s\n", out.dump(2).c_str());
+    PrintJson(out);
     return kExitOk;
   }
   std::printf("%s\n", seal.sealed ? SealLine(seal, changes.size()).c_str() : "ok, not sealed");

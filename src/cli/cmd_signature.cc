@@ -17,6 +17,10 @@ int RunSignature(const SignatureArgs& args) {
   if (args.file.empty()) return Fail(kExitUsage, "FILE must not be empty");
   if (args.output.empty()) return Fail(kExitUsage, "-o must name the message file to write");
   if (!FromArg(args.file, "file name", &path) || !FromArg(args.output, "output", &prefix)) return kExitUsage;
+  // The message and its signature are new files beside the diff, never the diff itself.
+  for (const std::string& out : {prefix, prefix + ".minisig"}) {
+    if (Host().SameFile(out, path)) return Fail(kExitUsage, "-o would write over the diff " + args.file + "; name another file");
+  }
   SBNdtAry changes;
   std::string description;
   SealState seal;

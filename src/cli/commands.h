@@ -53,6 +53,11 @@ struct SignatureArgs {
 struct ListArgs {
   std::string menuDir, kind = "menus", argument;
 };
+struct HistoryArgs {
+  std::string menuDir;
+  bool json = false;
+  int newest = 0;  // -n: only the newest this many records; 0: all
+};
 
 int RunAnalyse(const AnalyseArgs& args);
 int RunCreate(const CreateArgs& args);
@@ -61,6 +66,7 @@ int RunVerify(const VerifyArgs& args);
 int RunImport(const ImportArgs& args);
 int RunList(const ListArgs& args);
 int RunRecover(const std::string& menuDir);
+int RunHistory(const HistoryArgs& args);
 int RunKey(const KeyArgs& args);
 int RunSignature(const SignatureArgs& args);
 

@@ -21,7 +21,8 @@ const char* DiffFaultText(DiffFault fault) {
     case DiffFault::kSealMismatch: return "the seal does not match the diff's directory";
     case DiffFault::kDigestMismatch: return "bytes differ from the seal (the diff is damaged)";
     case DiffFault::kSignatureBroken: return "the signature does not match the diff: it was changed after signing, or the signature is forged";
-    case DiffFault::kSignatureNotOurs: return "the signature's trusted comment does not name this diff's seal";
+    case DiffFault::kSignatureNotOurs:
+      return "the signature's trusted comment is not one that Quarvel writes, or names another seal or key";
     case DiffFault::kDiffChanged: return "the diff file changed while it was read";
   }
   return "unknown fault";

@@ -78,6 +78,12 @@ int Run(int argc, char** argv) {
   CLI::App* r = app.add_subcommand("recover", "finish an import that was interrupted in a menu directory");
   r->add_option("MENU_DIR", recover_dir, "the menu directory")->required();
 
+  HistoryArgs history;
+  CLI::App* h = app.add_subcommand("history", "list the imports and recoveries done in a menu directory, newest first");
+  h->add_option("MENU_DIR", history.menuDir, "the menu directory")->required();
+  h->add_flag("--json", history.json, "print one JSON array with every field of each record");
+  h->add_option("-n", history.newest, "only the newest N records")->check(CLI::Range(1, 1 << 30));
+
   VerifyArgs verify;
   CLI::App* v = app.add_subcommand("verify", "check a diff file's whole structure and, when sealed, its bytes and signature");
   v->add_option("FILE", verify.file, "the diff file")->required();
@@ -115,14 +121,17 @@ int Run(int argc, char** argv) {
   }
   analyse.outputGiven = a->count("-o") > 0;
   import.undoGiven = i->count("--undo") > 0;
-  analyse.sign.sequenceGiven = a->count("--sequence") > 0;
-  create.sign.sequenceGiven = c->count("--sequence") > 0;
+  for (const auto& [app_, sign] : {std::make_pair(a, &analyse.sign), std::make_pair(c, &create.sign)}) {
+    sign->optionsGiven = app_->count("--publisher") + app_->count("--channel") + app_->count("--sequence") +
+                             app_->count("--password-file") > 0;
+  }
   if (a->parsed()) return RunAnalyse(analyse);
   if (c->parsed()) return RunCreate(create);
   if (s->parsed()) return RunShow(show);
   if (i->parsed()) return RunImport(import);
   if (l->parsed()) return RunList(list);
   if (r->parsed()) return RunRecover(recover_dir);
+  if (h->parsed()) return RunHistory(history);
   if (k->parsed()) {
     key.action = kg->parsed() ? "generate" : kt->parsed() ? "trust" : "list";
     return RunKey(key);

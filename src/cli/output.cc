@@ -114,4 +114,8 @@ std::string ChangeLine(const SBNdt& change) {
   return "op " + std::to_string(change.op) + " type " + std::to_string(change.type) + " " + Utf8(change.name);
 }
 
+void PrintJson(const nlohmann::json& j) {
+  std::printf("%s\n", j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
 }  // namespace quarvel::kmd

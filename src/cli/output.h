@@ -31,6 +31,10 @@ std::string ShownDirectory(const std::string& dir);
 // "cannot read PATH: the cause" for what a listing or comparison could not read (PATH in UTF-8).
 std::string ReadFailureText(const ReadFailure& failure);
 
+// Prints one JSON object, indented, on standard output. Bytes that are not UTF-8 (a name from a file,
+// a signature's comment) are printed as U+FFFD, never a failure.
+void PrintJson(const nlohmann::json& j);
+
 // Prints "kmd: " + message to standard error and returns `code`.
 int Fail(int code, const std::string& message);
 

@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/output.h"
+#include "engine/trust/minisign_key.h"
 #include "engine/trust/minisign_secret_key.h"
 #include "engine/trust/signer_from_key.h"
 #include "fileio/fileio.h"
@@ -17,6 +18,19 @@ namespace {
 
 constexpr std::int64_t kMaxKeyFile = 4096;
 
+// A decimal sequence number of at most 2^64 - 1, without sign or leading zeros; false otherwise.
+bool ParseSequence(const std::string& text, std::uint64_t* value) {
+  if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  *value = n;
+  return true;
+}
 
 }  // namespace
 
@@ -37,11 +51,23 @@ int ReadPassword(const std::string& file, const std::string& prompt, std::string
 }
 
 int LoadSigner(const SignArgs& args, DiffSigner* signer) {
+  // The choices are checked before the key is read, so that a typing error costs no password.
+  SignerChoice choice;
+  choice.publisher = args.publisher;
+  choice.channel = args.channel;
+  choice.sequenceGiven = !args.sequence.empty();
+  if (choice.sequenceGiven && !ParseSequence(args.sequence, &choice.sequence)) {
+    return Fail(kExitUsage, "--sequence takes a whole number from 0 to 18446744073709551615");
+  }
   std::string path, text;
   if (!FromArg(args.key, "key file", &path)) return kExitUsage;
   if (ReadSmallFile(path, kMaxKeyFile, &text) != 0) return Fail(kExitFailed, "cannot read the secret key " + args.key);
   bool encrypted = false;
   if (ProbeMinisignSecretKey(text, &encrypted) != SecretKeyFault::kNone) {
+    MinisignPublicKey publicKey;
+    if (ReadMinisignPublicKey(text, &publicKey) == PublicKeyFault::kNone) {
+      return Fail(kExitUsage, args.key + " is a public key: --sign takes the secret key (NAME.key)");
+    }
     return Fail(kExitFailed, args.key + ": not a minisign secret key");
   }
   std::string password;
@@ -57,11 +83,6 @@ int LoadSigner(const SignArgs& args, DiffSigner* signer) {
     case SecretKeyFault::kKdfTooCostly: return Fail(kExitFailed, args.key + ": its key derivation asks for more than this machine gives");
     default: return Fail(kExitFailed, args.key + ": not a usable minisign secret key");
   }
-  SignerChoice choice;
-  choice.publisher = args.publisher;
-  choice.channel = args.channel;
-  choice.sequence = args.sequence;
-  choice.sequenceGiven = args.sequenceGiven;
   switch (SignerFromKey(key, path, choice, static_cast<std::int64_t>(std::time(nullptr)), signer)) {
     case SignerFault::kNone: return kExitOk;
     case SignerFault::kPublisherName:
@@ -70,6 +91,13 @@ int LoadSigner(const SignArgs& args, DiffSigner* signer) {
       return Fail(kExitUsage, "a channel's name is 1 to 32 of the letters A-Z, a-z, the digits and . _ -");
   }
   return kExitFailed;
+}
+
+int CheckSignArgs(const SignArgs& args) {
+  if (args.key.empty() && args.optionsGiven) {
+    return Fail(kExitUsage, "--publisher, --channel, --sequence and --password-file go with --sign");
+  }
+  return kExitOk;
 }
 
 TrustedKeyList TrustedKeysHere() {

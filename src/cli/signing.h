@@ -15,8 +15,8 @@ struct SignArgs {
   std::string key;           // --sign: a minisign secret key file; empty: no signature
   std::string publisher;     // --publisher; empty: the key file's name without its extension
   std::string channel = "main";
-  std::uint64_t sequence = 0;
-  bool sequenceGiven = false;
+  std::string sequence;      // --sequence as typed; empty: the time of signing
+  bool optionsGiven = false; // one of --publisher, --channel, --sequence, --password-file was given
   std::string passwordFile;  // --password-file: the password on its first line
 };
 
@@ -28,6 +28,8 @@ int ReadPassword(const std::string& file, const std::string& prompt, std::string
 // the publisher, the channel, the sequence (default: the time of signing in seconds, so that one
 // publisher's diffs always rise) and the time. kExitOk, or the code with the error printed.
 int LoadSigner(const SignArgs& args, DiffSigner* signer);
+// kExitOk when the signing options stand together: none of them without --sign (kExitUsage, printed).
+int CheckSignArgs(const SignArgs& args);
 
 // The keys trusted here (the user's and the machine's files, as the settings name them); a file that
 // cannot be read or holds lines that are not keys is reported on standard error, never passed over

@@ -154,10 +154,7 @@ void TSabunLoadDlg::OnInitDialog() {
   controls_.SetText(kSigner, check.ok() ? SignerField(session_.Signer()) : "");
   if (!problems.empty()) DialogMessage(services_, window_, KeysFileMessage(problems), "", kMbOk);
   // Where signatures are required, a diff that no trusted key signed cannot start either.
-  if (check.ok() && !PolicyTakes(session_.Signer(), session_.RequiresSignature())) {
-    check.refusal = session_.Signer().trust == SignerTrust::kUnsigned ? ImportRefusal::kNotSigned
-                                                                      : ImportRefusal::kSignerUntrusted;
-  }
+  if (check.ok()) check.refusal = session_.PolicyRefusal();
   // Without a current menu directory the field stays empty, and 読込開始 asks for one.
   std::string target = MenuPath("", "");
   if (!target.empty()) AddTrailingSeparator(target);

@@ -50,7 +50,7 @@ std::string MakeWorkName(const std::string& dir, const std::string& prefix) {
 
 bool IsWorkFileName(const std::string& name) {
   const std::string upper = SjisAsciiUpper(name);
-  for (const char* fixed : {"XXXXXX.TMP", kJournalName, kJournalWorkName, kLockName}) {
+  for (const char* fixed : {"XXXXXX.TMP", kJournalName, kJournalWorkName, kLockName, kHistoryName, kOlderHistoryName}) {
     if (upper == fixed) return true;
   }
   if (upper.size() != 10 || upper[6] != '.') return false;

@@ -17,11 +17,15 @@ std::string MakeWorkName(const std::string& dir, const std::string& prefix);
 constexpr char kJournalName[] = "QUARVEL.JNL";
 constexpr char kJournalWorkName[] = "QUARVEL.JNW";
 constexpr char kLockName[] = "QUARVEL.LCK";
+// The menu directory's import history, and the older history that it moves to when it grows past
+// its bound (engine/history).
+constexpr char kHistoryName[] = "QUARVEL.HST";
+constexpr char kOlderHistoryName[] = "QUARVEL.HS1";
 
 // True for a name of the shape of the program's own work files, which no listing shows and no diff
 // carries: the import's "XXXXXX.TMP", "SBN0" backups and "SBN1" library work files, its journal and
-// lock, and the diff writer's "KMDW" work files (8.3 names: the prefix, two characters, ".", three
-// characters). Case is ignored.
+// lock, the import history and its older file, and the diff writer's "KMDW" work files (8.3 names: the
+// prefix, two characters, ".", three characters). Case is ignored.
 bool IsWorkFileName(const std::string& name);
 
 // Returns the index of the entry whose name equals `name`; else makes a work file from "SBN1XXXXXX",

@@ -21,7 +21,8 @@ bool ParseProfileValue(const std::string& text, const std::string& section, cons
                        std::string* value) {
   const std::string want_section = SjisAsciiUpper(Trim(section));
   const std::string want_key = SjisAsciiUpper(Trim(key));
-  std::istringstream in(text);
+  // A byte order mark that an editor put before the first section is not part of it.
+  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
   std::string line;
   bool in_section = false;
   while (std::getline(in, line)) {

@@ -108,4 +108,41 @@ std::string Cp932ToUtf8Lossy(const std::string& in) {
   return out;
 }
 
+bool IsPlainUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::uint32_t c = 0;
+    std::size_t n = 0;
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      c = b & 0x1Fu;
+      n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      c = b & 0x0Fu;
+      n = 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      c = b & 0x07u;
+      n = 4;
+    } else {
+      return false;
+    }
+    if (i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace quarvel

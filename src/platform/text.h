@@ -28,6 +28,12 @@ int CompareSjisAsciiUpper(const std::string& a, const std::string& b);
 bool Cp932ToUtf8(const std::string& in, std::string* out);
 bool Utf8ToCp932(const std::string& in, std::string* out);
 
+// True for well-formed UTF-8 that reads the same on every screen: no control character (C0, DEL, C1)
+// and no character that reorders or hides text (the bidirectional and zero-width marks and
+// overrides, U+200B-U+200F, U+202A-U+202E, U+2066-U+2069, U+FEFF). For names that a signature or
+// a list of keys gives and a message shows.
+bool IsPlainUtf8(const std::string& s);
+
 // For messages and listings: the UTF-8 form, or the bytes with each non-ASCII byte as "\xNN".
 std::string Cp932ToUtf8Lossy(const std::string& in);
 

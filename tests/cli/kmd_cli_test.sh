@@ -807,9 +807,108 @@ time.sleep(30)' "$work/target/QUARVEL.LCK" "$work/held" &
     # Usage: --sign with --plain, a channel a signature cannot carry, a key that is not one.
     expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --plain
     expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --channel "two words"
-    expect 1 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.pub"
+    echo "garbage" >"$work/garbage.key"
+    expect 1 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/garbage.key"
     contains "$err" "not a minisign secret key"
     [ ! -e "$work/p.kmd" ] || fail "a refused signature left a diff"
+    # Names a signature cannot show plainly, numbers out of range, options without --sign, a public key.
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --publisher $'He\xff'
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --publisher $'Head\u202eeciffo'
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --sequence -1
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.key" --sequence 18446744073709551616
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --publisher X
+    expect 2 "$kmd" create "$work/new" -o "$work/p.kmd" menu:NEWMENU.SST --sign "$work/branch.pub"
+    contains "$err" "is a public key"
+    [ ! -e "$work/p.kmd" ] || fail "a refused signature left a diff"
+    : >"$work/empty.pw"
+    expect 2 "$kmd" key generate "$work/e" --password-file "$work/empty.pw"
+    expect 2 "$kmd" key generate "$work/e" --password-file "$work/empty.pw" --no-password
+    [ ! -e "$work/e.key" ] || fail "a refused key generation left a key"
+    # kmd signature never writes over the diff it reads.
+    cp "$work/c.kmd" "$work/c-copy.kmd"
+    expect 2 "$kmd" signature "$work/c.kmd" -o "$work/c.kmd"
+    cmp -s "$work/c.kmd" "$work/c-copy.kmd" || fail "kmd signature wrote over the diff"
+    # A key name that is not UTF-8 (a file saved in Shift_JIS) is a bad line, and JSON still prints.
+    printf '%s H\x82\xa0Q\n' "$(sed -n 2p "$work/hq.pub")" >"$XDG_CONFIG_HOME/quarvel-trusted.keys"
+    expect 0 "$kmd" verify "$work/s.kmd" --json
+    contains "$err" "line 1 is not a key"
+    expect 1 "$kmd" key list --json
+    contains "$out" '"bad_lines": ['
+    # The settings with a byte order mark and "Yes": the policy is on; under it a forged diff is
+    # named as forged, not as unsigned.
+    printf '\xef\xbb\xbf[Tovlin]\nGL_require_signature=Yes\nGL_trusted_keys=%s\n' "$work/machine.keys" >"$XDG_CONFIG_HOME/TOVLIN.INI"
+    expect 1 "$kmd" import "$work/u.kmd" "$work/target2"
+    contains "$err" "not signed"
+    expect 1 "$kmd" import "$work/flipped.kmd" "$work/target2"
+    contains "$err" "signature does not match the diff"
+    expect 1 "$kmd" import "$work/flipped.kmd" "$work/target2" --dry-run --json
+    contains "$out" '"refused": "the signature does not match'
+    [ "$(tree "$work/target2")" = "$before" ] || fail "a refused import changed the target"
+    ;;
+  history)
+    # No history yet: said so, with nothing on standard error.
+    expect 0 "$kmd" history "$work/new"
+    [ "$out" = "no history" ] || fail "no history: $out"
+    [ -z "$err" ] || fail "a directory without history warned: $err"
+    expect 0 "$kmd" history "$work/new" --json
+    [ "$out" = "[]" ] || fail "no history as JSON: $out"
+    expect 2 "$kmd" history "$work/new" -n 0
+    one_error_line
+    expect 1 "$kmd" history "$work/missing"
+    one_error_line
+    # Bytes under the history's names that hold no record are reported with their place; exit 0.
+    cp -a "$work/new" "$work/h"
+    printf 'not a history record at all' >"$work/h/QUARVEL.HST"
+    expect 0 "$kmd" history "$work/h"
+    [ "$out" = "no history" ] || fail "a garbage history: $out"
+    [ "$err" = "kmd: warning: $work/h/QUARVEL.HST: damaged bytes at offset 0 (27 bytes) hold no readable record" ] ||
+      fail "the warning for a garbage history: $err"
+    printf 'QVHREC\r\n\001\002' >"$work/h/QUARVEL.HS1"
+    expect 0 "$kmd" history "$work/h" --json
+    [ "$out" = "[]" ] || fail "a garbage history as JSON: $out"
+    contains "$err" "kmd: warning: $work/h/QUARVEL.HS1: a record cut short at offset 0 (10 bytes)"
+    contains "$err" "kmd: warning: $work/h/QUARVEL.HST: damaged bytes at offset 0"
+    mkdir "$work/d" && cp -a "$work/new/." "$work/d/" && mkdir "$work/d/QUARVEL.HST"
+    expect 1 "$kmd" history "$work/d"
+    one_error_line
+    contains "$err" "cannot read $work/d/QUARVEL.HST"
+    # The history is the directory's own: two copies that differ only in it hold no change, and no
+    # listing shows it.
+    printf 'an older history' >"$work/h/quarvel.hs1"
+    rm -f "$work/h/QUARVEL.HS1"
+    for how in "" --content; do
+      expect 0 "$kmd" analyse "$work/new" "$work/h" $how
+      [ "$out" = "no changes" ] || fail "histories compared ($how): $out"
+      expect 0 "$kmd" analyse "$work/h" "$work/new" $how
+      [ "$out" = "no changes" ] || fail "histories compared the other way ($how): $out"
+    done
+    expect 0 "$kmd" list "$work/h" files '*.*'
+    case "$out" in *QUARVEL*|*quarvel*) fail "the history listed: $out" ;; esac
+    expect 0 "$kmd" list "$work/h" files 'QUARVEL.*'
+    [ -z "$out" ] || fail "the history listed by its own mask: $out"
+    # No diff carries it: kmd create refuses it, and a diff that names it (made by hand from one that
+    # names another file) is refused by verify, show and the import, which changes nothing.
+    for n in QUARVEL.HST quarvel.hs1; do
+      expect 1 "$kmd" create "$work/h" -o "$work/x.kmd" "file:$n"
+      one_error_line
+      contains "$err" "$n"
+      [ ! -e "$work/x.kmd" ] || fail "a diff carrying $n was written"
+    done
+    printf 'x' >"$work/h/QUARVEL.HSX"
+    expect 0 "$kmd" create "$work/h" -o "$work/hsx.kmd" --plain file:QUARVEL.HSX
+    rm "$work/h/QUARVEL.HSX"
+    before=$(tree "$work/h")
+    for n in HST HS1; do
+      LC_ALL=C sed "s/QUARVEL\.HSX/QUARVEL.$n/g" "$work/hsx.kmd" >"$work/$n.kmd"
+      cmp -s "$work/hsx.kmd" "$work/$n.kmd" && fail "the name was not changed in the diff"
+      expect 1 "$kmd" verify "$work/$n.kmd"
+      contains "$err" "QUARVEL.$n"
+      expect 1 "$kmd" show "$work/$n.kmd"
+      expect 1 "$kmd" import "$work/$n.kmd" "$work/h"
+      contains "$err" "QUARVEL.$n"
+      expect 1 "$kmd" import "$work/$n.kmd" "$work/h" --dry-run
+      [ "$(tree "$work/h")" = "$before" ] || fail "a diff naming QUARVEL.$n changed the menu directory"
+    done
     ;;
   *)
     fail "unknown case $case_name"

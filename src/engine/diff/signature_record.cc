@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fileio/coding.h"
+#include "platform/text.h"
 
 namespace quarvel {
 
@@ -193,12 +194,8 @@ std::string SigningTimeText(std::int64_t time) {
 }
 
 bool PublisherNameFits(const std::string& name) {
-  if (name.empty() || name.size() > kMaxPublisher) return false;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') return false;
-  }
-  return true;
+  if (name.empty() || name.size() > kMaxPublisher || !IsPlainUtf8(name)) return false;
+  return name.find_first_of("\"\\") == std::string::npos;
 }
 
 bool ChannelNameFits(const std::string& name) {

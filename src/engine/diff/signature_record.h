@@ -49,7 +49,7 @@ bool DecodeSignatureRecord(const std::string& bytes, SignatureRecord* record);
 
 // What a trusted comment of this program says, as minisign prints it:
 //   quarvel publisher="NAME" channel="CHANNEL" sequence=N time=YYYY-MM-DDTHH:MM:SSZ key=ID seal=HEX
-// NAME: 1..64 bytes of UTF-8 text without '"', '\' or a control character; CHANNEL: 1..32 of
+// NAME: 1..64 bytes of plain UTF-8 text (IsPlainUtf8) without '"' or '\'; CHANNEL: 1..32 of
 // A-Z a-z 0-9 . _ -; N: a decimal number without leading zeros; the time in UTC; ID: the signing
 // key's id as minisign shows it, its 8 bytes as one little-endian number in 16 upper-case hex digits
 // (so that the id, which minisign's own

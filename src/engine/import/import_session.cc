@@ -13,7 +13,9 @@ void ImportSession::Trust(TrustedKeyList keys, bool requireSignature) {
 }
 
 ImportRefusal ImportSession::PolicyRefusal() const {
-  if (PolicyTakes(signer_, requireSignature_)) return ImportRefusal::kNone;
+  // A diff with a fault of its own (damaged, forged, cut) is refused for that fault, which the checks
+  // of the import name: the policy speaks only of a diff that is whole.
+  if (!readWhole_ || PolicyTakes(signer_, requireSignature_)) return ImportRefusal::kNone;
   return signer_.trust == SignerTrust::kUnsigned ? ImportRefusal::kNotSigned : ImportRefusal::kSignerUntrusted;
 }
 
@@ -24,6 +26,7 @@ DiffCheck ImportSession::Open() {
   SealState seal;
   DiffCheck check = CheckDiffFile(diffPath_, &entries_, &description_, nullptr, &seal);
   sealed_ = seal.sealed;
+  readWhole_ = check.ok();
   signer_ = check.ok() ? StandingOf(seal, keys_) : SignerStanding{};
   // A diff that changed while it was read is named as such; a fault of its own is named first.
   if (check.ok() && (!seen_.present || !StillAsSeen(diffPath_, seen_))) check = {DiffFault::kDiffChanged, -1};

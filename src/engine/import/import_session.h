@@ -49,6 +49,9 @@ class ImportSession {
   // Who signed the diff, and whether that key is trusted here (after Open).
   const SignerStanding& Signer() const { return signer_; }
   bool RequiresSignature() const { return requireSignature_; }
+  // The policy's refusal of this diff (kNotSigned, kSignerUntrusted), or kNone; kNone too for a diff
+  // with a fault of its own, which the checks refuse for that fault.
+  ImportRefusal PolicyRefusal() const;
   // The diff's entries; a front end marks those the user leaves out with kOpExcluded.
   SBNdtAry& Entries() { return entries_; }
   const SBNdtAry& Entries() const { return entries_; }
@@ -85,11 +88,11 @@ class ImportSession {
   bool force_ = false;
   TrustedKeyList keys_;
   bool requireSignature_ = false;
+  bool readWhole_ = false;  // Open found no fault of the diff's own
   SignerStanding signer_;
 
   ImportOptions Options() const;
-  // The policy's refusal of this diff, or kNone.
-  ImportRefusal PolicyRefusal() const;
+
 };
 
 }  // namespace quarvel

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace quarvel {
 
 namespace {
@@ -19,16 +21,16 @@ bool ReadKeyLine(const std::string& line, TrustedKey* entry) {
   const std::size_t end = line.find_first_of(kBlanks);
   if (ReadMinisignPublicKey(line.substr(0, end), &entry->key) != PublicKeyFault::kNone) return false;
   entry->name = end == std::string::npos ? "" : Trimmed(line.substr(end));
-  for (const char c : entry->name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;  // a name never breaks a line
-  }
+  // A name is shown in messages and JSON: plain UTF-8 of one short line, or the line is no key.
+  if (entry->name.size() > kMaxTrustedName || !IsPlainUtf8(entry->name)) return false;
   if (entry->name.empty()) entry->name = KeyIdHex(entry->key.id);
   return true;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  // An editor's byte order mark before the first line is no part of it.
+  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -14,6 +14,8 @@
 
 namespace quarvel {
 
+constexpr std::size_t kMaxTrustedName = 200;  // bytes of a key's name
+
 struct TrustedKey {
   std::string name;  // as the file gives it (UTF-8); the key id in minisign's form when none is given
   MinisignPublicKey key;
@@ -28,8 +30,8 @@ struct TrustedKeyList {
 // `badLines`, for every reader to report.
 TrustedKeyList ParseTrustedKeys(const std::string& text);
 
-// The file's text with `key` trusted under `name` (one line, no control characters; empty: the key
-// id): the line of a key of the same id is replaced, else one is appended. Every other line stays.
+// The file's text with `key` trusted under `name` (plain UTF-8 of at most kMaxTrustedName bytes,
+// which the caller checks; empty: the key id): the line of a key of the same id is replaced, else one is appended. Every other line stays.
 std::string WithTrustedKey(const std::string& text, const MinisignPublicKey& key, const std::string& name);
 
 // The entry for exactly this key (its id and its public key), or nullptr. A key of the same id with
