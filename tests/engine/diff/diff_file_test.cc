@@ -273,7 +273,7 @@ TEST(SafeNames, OnlyPlainFileNamesPass) {
   }
   for (const char* bad : {"", ".", "..", "../x", "/etc/passwd", "a\\b", "C:x", "a\tb", "SBN0ab.cde",
                           "sbn1AB.CDE", "xxxxxx.tmp", "\x82", "A.TXT.", "A.TXT ", "QUARVEL.LCK.", "QUARVEL.JNL ",
-                          "XXXXXX.TMP.", "A. "}) {
+                          "XXXXXX.TMP.", "A. ", "QUARVEL.HST", "quarvel.hs1"}) {
     EXPECT_FALSE(IsSafeFileName(bad, false)) << bad;
     EXPECT_FALSE(IsSafeFileName(bad, true)) << bad;
   }
