@@ -30,6 +30,46 @@ bool SplitSignature(std::string* trailer, std::string* record) {
   return true;
 }
 
+// Reads the bytes after the last block (from `p` to `size`): one intact seal for `changes`, and the
+// signature record that may follow it, which must verify. Fills `found`.
+DiffCheck CheckTrailer(int fd, std::int64_t p, std::int64_t size, const SBNdtAry& changes, SealState* found) {
+  // A trailer is bounded, so a file with more after its blocks is refused unread.
+  const std::int64_t rest = size - p;
+  if (rest > static_cast<std::int64_t>(MaxSealBodySize() + kSealFooterSize + MaxSignatureRecordSize())) {
+    return {DiffFault::kTrailingBytes, -1};
+  }
+  std::string bytes(static_cast<std::size_t>(rest), '\0');
+  if (FileSeek(fd, p) < 0 || FileRead(fd, bytes.data(), bytes.size()) != rest) return {DiffFault::kNotOpened, -1};
+  std::string record;
+  if (!SplitSignature(&bytes, &record)) return {DiffFault::kTrailingBytes, -1};
+  switch (DecodeSeal(bytes, changes.size(), &found->seal)) {
+    case SealFault::kNotSeal: return {DiffFault::kTrailingBytes, -1};
+    case SealFault::kMismatch: return {DiffFault::kSealMismatch, -1};
+    case SealFault::kNone: break;
+  }
+  // A base of the other level (a file's on a document's entry, or a document's on a file's).
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const BaseKind kind = found->seal.bases[i].kind;
+    if (kind == (IsDocumentLevel(changes[i]) ? BaseKind::kFile : BaseKind::kDocument)) {
+      return {DiffFault::kSealMismatch, static_cast<int>(i)};
+    }
+  }
+  found->sealed = true;
+  if (!record.empty()) {
+    if (!DecodeSignatureRecord(record, &found->signature)) return {DiffFault::kTrailingBytes, -1};
+    switch (VerifySignedSeal(bytes, found->signature, &found->signer)) {
+      case SignatureVerdict::kGood: break;
+      case SignatureVerdict::kBroken: return {DiffFault::kSignatureBroken, -1};
+      case SignatureVerdict::kNotOurs: return {DiffFault::kSignatureNotOurs, -1};
+      // The crypto library failed: the signature could not be checked, so the diff is not taken.
+      case SignatureVerdict::kHostFailed: return {DiffFault::kSignatureBroken, -1};
+    }
+    found->signedDiff = true;
+  }
+  found->sealBytes = std::move(bytes);
+  return {};
+}
+
 bool IsReservedDeviceName(const std::string& name) {
   std::string stem = SjisAsciiUpper(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
@@ -135,40 +175,8 @@ DiffCheck CheckDiffBlocks(int fd, const SBNdtAry& changes, std::vector<DiffBlock
     p += 4 + std::int64_t{length};
   }
   if (p != size) {
-    // A trailer is bounded, so a file with more after its blocks is refused unread.
-    const std::int64_t rest = size - p;
-    if (rest > static_cast<std::int64_t>(MaxSealBodySize() + kSealFooterSize + MaxSignatureRecordSize())) {
-      return {DiffFault::kTrailingBytes, -1};
-    }
-    std::string bytes(static_cast<std::size_t>(rest), '\0');
-    if (FileSeek(fd, p) < 0 || FileRead(fd, bytes.data(), bytes.size()) != rest) return {DiffFault::kNotOpened, -1};
-    std::string record;
-    if (!SplitSignature(&bytes, &record)) return {DiffFault::kTrailingBytes, -1};
-    switch (DecodeSeal(bytes, changes.size(), &found.seal)) {
-      case SealFault::kNotSeal: return {DiffFault::kTrailingBytes, -1};
-      case SealFault::kMismatch: return {DiffFault::kSealMismatch, -1};
-      case SealFault::kNone: break;
-    }
-    // A base of the other level (a file's on a document's entry, or a document's on a file's).
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const BaseKind kind = found.seal.bases[i].kind;
-      if (kind == (IsDocumentLevel(changes[i]) ? BaseKind::kFile : BaseKind::kDocument)) {
-        return {DiffFault::kSealMismatch, static_cast<int>(i)};
-      }
-    }
-    found.sealed = true;
-    if (!record.empty()) {
-      if (!DecodeSignatureRecord(record, &found.signature)) return {DiffFault::kTrailingBytes, -1};
-      switch (VerifySignedSeal(bytes, found.signature, &found.signer)) {
-        case SignatureVerdict::kGood: break;
-        case SignatureVerdict::kBroken: return {DiffFault::kSignatureBroken, -1};
-        case SignatureVerdict::kNotOurs: return {DiffFault::kSignatureNotOurs, -1};
-        // The crypto library failed: the signature could not be checked, so the diff is not taken.
-        case SignatureVerdict::kHostFailed: return {DiffFault::kSignatureBroken, -1};
-      }
-      found.signedDiff = true;
-    }
-    found.sealBytes = std::move(bytes);
+    const DiffCheck trailer = CheckTrailer(fd, p, size, changes, &found);
+    if (!trailer.ok()) return trailer;
   }
   if (seal != nullptr) *seal = found;
   return {};
