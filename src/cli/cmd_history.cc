@@ -48,22 +48,6 @@ const char* OpId(HistoryOp op) {
   return "";
 }
 
-// Text that the record holds as UTF-8 (a signature's publisher and channel), with control characters
-// shown as \xNN so that it never breaks a line.
-std::string OneLine(const std::string& utf8) {
-  std::string out;
-  for (const char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string DigestText(const Sha256Digest& d) { return DigestHex(d); }
 

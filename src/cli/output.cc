@@ -10,10 +10,12 @@
 
 namespace quarvel::kmd {
 
-std::string Utf8(const std::string& cp932) {
+std::string Utf8(const std::string& cp932) { return OneLine(Cp932ToUtf8Lossy(cp932)); }
+
+std::string OneLine(const std::string& utf8) {
   // A control character in a name (a newline, an escape) would forge or colour the lines around it.
   std::string text;
-  for (const char c : Cp932ToUtf8Lossy(cp932)) {
+  for (const char c : utf8) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) {
       char escaped[5];

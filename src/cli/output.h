@@ -20,6 +20,8 @@ constexpr int kExitUsage = 2;
 // CP932 to UTF-8 for printing (bytes without a form are shown as \xNN).
 // Control characters are shown as \xNN too, so that a name never breaks a line.
 std::string Utf8(const std::string& cp932);
+// UTF-8 text with its control characters shown as \xNN, as Utf8 shows them.
+std::string OneLine(const std::string& utf8);
 // A file or document name for a message: as Utf8 shows it, with a backslash doubled (so that a name
 // holding "\x1B" as text never reads like an escaped ESC), and a name longer than kShownNameBytes cut
 // there, at a character's end, with "…".

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/diff/diff_format.h"
+#include "fileio/byte_reader.h"
 #include "fileio/coding.h"
 #include "fileio/fileio.h"
 
@@ -14,43 +15,13 @@ constexpr std::size_t kFileBaseSize = 1 + 8 + 4 + 1 + 32;
 
 void AppendDigest(std::string& out, const Sha256Digest& d) { out.append(reinterpret_cast<const char*>(d.data()), d.size()); }
 
-// Reads the little-endian fields of a trailer, refusing to run past its end.
-class SealReader {
+// The fields of a trailer, and its digests.
+class SealReader : public ByteReader {
  public:
   // Reads bytes[begin, end).
-  SealReader(const std::string& bytes, std::size_t begin, std::size_t end) : bytes_(bytes), end_(end), pos_(begin) {}
-  bool Take(void* out, std::size_t n) {
-    if (end_ - pos_ < n) return false;
-    std::memcpy(out, bytes_.data() + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool U8(std::uint8_t* v) { return Take(v, 1); }
-  bool U16(std::uint16_t* v) {
-    unsigned char b[2];
-    if (!Take(b, 2)) return false;
-    *v = DecodeU16(b);
-    return true;
-  }
-  bool U32(std::uint32_t* v) {
-    unsigned char b[4];
-    if (!Take(b, 4)) return false;
-    *v = DecodeU32(b);
-    return true;
-  }
-  bool U64(std::uint64_t* v) {
-    unsigned char b[8];
-    if (!Take(b, 8)) return false;
-    *v = DecodeU64(b);
-    return true;
-  }
+  SealReader(const std::string& bytes, std::size_t begin, std::size_t end)
+      : ByteReader(bytes.data() + begin, end - begin) {}
   bool Digest(Sha256Digest* d) { return Take(d->data(), d->size()); }
-  bool AtEnd() const { return pos_ == end_; }
-
- private:
-  const std::string& bytes_;
-  std::size_t end_;
-  std::size_t pos_;
 };
 
 }  // namespace

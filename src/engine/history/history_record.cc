@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
 
+#include "fileio/byte_reader.h"
 #include "fileio/coding.h"
+#include "platform/civil_date.h"
 #include "platform/platform.h"
+#include "platform/signing_crypto.h"
 
 namespace quarvel {
 
@@ -15,28 +17,6 @@ namespace {
 
 constexpr std::int32_t kMaxOffset = 86399;
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// The date of a day since 1970-01-01.
-void CivilFromDays(std::int64_t z, std::int64_t* y, unsigned* m, unsigned* d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = doy - (153 * mp + 2) / 5 + 1;
-  *m = mp < 10 ? mp + 3 : mp - 9;
-  *y = static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2);
-}
 
 // Local time minus UTC at `t`, in seconds; 0 when the host cannot tell.
 std::int32_t LocalOffsetAt(std::time_t t) {
@@ -53,17 +33,12 @@ std::int32_t LocalOffsetAt(std::time_t t) {
   return offset >= -kMaxOffset && offset <= kMaxOffset ? static_cast<std::int32_t>(offset) : 0;
 }
 
-// Sixteen bytes that no other record shares: the host's random source, mixed with the time, the
-// process and a counter through SHA-256, so that a weak random source still gives distinct ids.
+// Sixteen bytes that no other record shares: the host's secure random source, mixed with the time,
+// the process and a counter through SHA-256, so that ids stay distinct should the source fail.
 HistoryId NewHistoryId() {
   static std::uint64_t counter = 0;
-  std::string seed;
-  try {
-    std::random_device random;
-    for (int i = 0; i < 8; ++i) AppendU32(seed, random());
-  } catch (...) {
-    // No random source: the rest of the seed still tells this record from others.
-  }
+  std::string seed(32, '\0');
+  if (!RandomBytes(seed.data(), seed.size())) seed.clear();
   AppendU64(seed, static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   AppendU64(seed, static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   AppendU64(seed, ++counter);
@@ -114,34 +89,9 @@ class BodyWriter {
 };
 
 // Reads the body's fields, refusing to run past its end.
-class BodyReader {
+class BodyReader : public ByteReader {
  public:
-  BodyReader(const char* p, std::size_t n) : p_(p), end_(n) {}
-  bool Take(void* out, std::size_t n) {
-    if (end_ - pos_ < n) return false;
-    std::memcpy(out, p_ + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool U8(std::uint8_t* v) { return Take(v, 1); }
-  bool U16(std::uint16_t* v) {
-    unsigned char b[2];
-    if (!Take(b, 2)) return false;
-    *v = DecodeU16(b);
-    return true;
-  }
-  bool U32(std::uint32_t* v) {
-    unsigned char b[4];
-    if (!Take(b, 4)) return false;
-    *v = DecodeU32(b);
-    return true;
-  }
-  bool U64(std::uint64_t* v) {
-    unsigned char b[8];
-    if (!Take(b, 8)) return false;
-    *v = DecodeU64(b);
-    return true;
-  }
+  BodyReader(const char* p, std::size_t n) : ByteReader(p, n) {}
   bool Flag(bool* v) {
     std::uint8_t b = 0;
     if (!U8(&b) || b > 1) return false;
@@ -150,24 +100,18 @@ class BodyReader {
   }
   bool Text(std::string* s) {
     std::uint16_t n = 0;
-    if (!U16(&n) || end_ - pos_ < n) return false;
-    s->assign(p_ + pos_, n);
-    pos_ += n;
+    if (!U16(&n) || Remaining() < n) return false;
+    s->assign(Here(), n);
+    Skip(n);
     return true;
   }
   // A list's count; each item takes at least `minItem` bytes, so a count that the rest cannot hold
   // is refused before anything is reserved for it.
   bool Count(std::uint32_t* n, std::size_t minItem) {
-    return U32(n) && *n <= kMaxHistoryListItems && std::size_t{*n} * minItem <= end_ - pos_;
+    return U32(n) && *n <= kMaxHistoryListItems && std::size_t{*n} * minItem <= Remaining();
   }
   bool Item(HistoryItem* item) { return Text(&item->name) && !item->name.empty() && Text(&item->member); }
   bool Digest(Sha256Digest* d) { return Take(d->data(), d->size()); }
-  bool AtEnd() const { return pos_ == end_; }
-
- private:
-  const char* p_;
-  std::size_t end_;
-  std::size_t pos_ = 0;
 };
 
 bool KnownKind(std::uint8_t k) {
