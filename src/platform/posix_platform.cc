@@ -429,8 +429,14 @@ class PosixPlatform final : public Platform {
         if (f < 0) return errno == ELOOP ? kLockNotPlainFile : CodeFromErrno(errno);
       }
       struct stat opened;
-      if (::fstat(f, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 ||
-          opened.st_uid != ::geteuid() || ::fcntl(f, F_SETFL, 0) != 0) {
+      const bool statted = ::fstat(f, &opened) == 0;
+      if (statted && S_ISREG(opened.st_mode) && opened.st_nlink == 0) {
+        // Its holder removed it between our open and now, as a release does: another turn.
+        ::close(f);
+        continue;
+      }
+      if (!statted || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_uid != ::geteuid() ||
+          ::fcntl(f, F_SETFL, 0) != 0) {
         ::close(f);
         return kPlatformFailed;
       }

@@ -315,7 +315,9 @@ int LockedAppendsMain(const ChildJob& job) {
   for (int n = first; n < first + count; ++n) {
     DirLock lock;
     ImportRefusal r = lock.Take(job[0]);
-    for (int wait = 0; r == ImportRefusal::kImportRunning && wait < 20000; ++wait) {
+    // The other process holds the lock, or has just let it go (a lock file removed between this
+    // one's open and its lock is refused once, as another import would be): try again.
+    for (int wait = 0; r != ImportRefusal::kNone && wait < 20000; ++wait) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       r = lock.Take(job[0]);
     }
